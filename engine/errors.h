@@ -1,0 +1,43 @@
+// Error reporting: the one routine through which every failure of the game's files is told.
+#pragma once
+
+#include <cstdint>
+
+namespace vellumor {
+
+class Engine;
+
+// How a report reaches the person: the interactive Abort/Continue prompt, or a batch listing.
+// Report returns when the report is answered with Continue; Abort ends the program.
+class ReportPolicy {
+ public:
+  virtual ~ReportPolicy() = default;
+  virtual void Report(Engine& e, const char* where, const char* what, uint16_t severity) = 0;
+};
+
+// The prompt: place, message, text line, severity text, then "Abort, Continue?".
+class InteractiveReportPolicy : public ReportPolicy {
+ public:
+  void Report(Engine& e, const char* where, const char* what, uint16_t severity) override;
+};
+
+class Errors {
+ public:
+  Errors(Engine& e, ReportPolicy* policy) : e(e), policy_(policy ? policy : &interactive_) {}
+
+  // `where` names the reporting routine as its declaration ("char GetAbsChar()"); severity 0
+  // (the program can continue), 1 (it cannot run) or 2 (fatal). Returns after Continue.
+  void ReportError(const char* where, const char* what, uint16_t severity);
+  // 1 plus the number of line feeds of the plain game text before TextPos; keeps TextPos and
+  // the reader's last character.
+  int32_t GetTextLine();
+
+  uint16_t InError = 0;
+
+ private:
+  Engine& e;
+  InteractiveReportPolicy interactive_;
+  ReportPolicy* policy_;
+};
+
+}  // namespace vellumor

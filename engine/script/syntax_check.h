@@ -1,0 +1,24 @@
+// The syntax check for authors: every script, text, name and pattern of the game file.
+#pragma once
+
+#include <cstdint>
+
+namespace vellumor {
+
+class Engine;
+
+class SyntaxCheck {
+ public:
+  explicit SyntaxCheck(Engine& e) : e(e) {}
+
+  void CheckSyntax();
+  // Brings the bar of dots up to date with TextPos.
+  void ShowProgress();
+
+  int32_t ProgressDots = 0;
+
+ private:
+  Engine& e;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,144 @@
+#include "engine/settings.h"
+
+#include <cstring>
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+bool StartsWith(const uint8_t* line, const char* key) {
+  return std::strncmp(reinterpret_cast<const char*>(line), key, std::strlen(key)) == 0;
+}
+
+}  // namespace
+
+void Settings::InitSetupIni() {
+  Services& s = e.services;
+  s.InitVideo();
+  s.StartVideoMode = s.VideoMode;
+  e.editor.ClearHistory();
+  IniFile = e.pc.OpenRead("SETUP.INI");
+  if (IniFile < 0) e.errors.ReportError("void InitSetupIni()", "Error opening SETUP.INI.", 1);
+  if (!StartsWith(GetIniLine(), "SETUPINI")) {
+    e.errors.ReportError("void InitSetupIni()", "Bad SETUP.INI (no initial line).", 0);
+  }
+  for (;;) {
+    uint8_t* line = GetIniLine();
+    if (line[0] == 26) break;
+    SetupLine(line);
+  }
+  if (TextFileName[0] == 0) {
+    e.errors.ReportError("void InitSetupIni()", "No file specification in SETUP.INI.", 1);
+  }
+  if (!e.pc.CloseFile(IniFile)) e.errors.ReportError("void InitSetupIni()", "Error closing SETUP.INI.", 0);
+  IniFile = -1;
+}
+
+uint8_t* Settings::GetIniLine() {
+  Strings& s = e.strings;
+  s.ClearStr();
+  for (;;) {
+    uint8_t byte = 0;
+    const int32_t n = e.pc.ReadFile(IniFile, &byte, 1);
+    if (n < 0) {
+      e.errors.ReportError("char* GetIniLine()", "Error reading SETUP.INI.", 1);
+      continue;
+    }
+    if (n == 0) {
+      s.AddToStr(26);
+      break;
+    }
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 'a' + 'A');
+    if (byte == 10) break;
+    s.AddToStr(byte);
+  }
+  // A line must end with its carriage return. One that lacks it (the last line of the file, or
+  // a line ended by a line feed alone) ends where it stops, so SetupLine never runs past it.
+  bool ended = false;
+  for (uint16_t i = 0; i < s.StrLen && !ended; ++i) ended = s.Str[i] == 13;
+  if (!ended) {
+    if (s.StrLen > 0 && s.Str[s.StrLen - 1] == 26) {
+      if (s.StrLen > 1) s.Str[s.StrLen - 1] = 13;  // keep a lone 26: it marks the end of the file
+    } else {
+      s.Str[s.StrLen] = 13;  // the buffer has room behind StrLen, which never passes 16368
+    }
+  }
+  return s.Str.data();
+}
+
+void Settings::SetupLine(uint8_t* line) {
+  Services& s = e.services;
+  uint8_t* cr = line;
+  while (*cr != 13 && *cr != 26) ++cr;
+  if (*cr == 26) return;  // the end of the file: nothing more to apply
+  while (cr > line && (cr[-1] == ' ' || cr[-1] == '\t')) --cr;
+  *cr = 13;
+  auto value_is = [&](const char* key, const char* value) {
+    return std::strncmp(reinterpret_cast<const char*>(line) + std::strlen(key), value, std::strlen(value)) == 0;
+  };
+  auto print_video = [&] {
+    s.Print("  video mode %02X, columns %d, rows %d\n", s.VideoMode, s.Columns, s.Rows);
+  };
+
+  if (StartsWith(line, "FILE=")) {
+    *cr = 0;
+    const size_t length = std::strlen(reinterpret_cast<const char*>(line));
+    if (length > 63) e.errors.ReportError("void SetupLine()", "Bad file specification.", 2);
+    // The name field holds 64 bytes: a longer name is cut, never copied past it.
+    const size_t copied = std::min<size_t>(length - 5, TextFileName.size() - 1);
+    std::memcpy(TextFileName.data(), line + 5, copied);
+    TextFileName[copied] = 0;
+    s.Print("  text file %s\n", reinterpret_cast<const char*>(TextFileName.data()));
+  } else if (StartsWith(line, "CODEPAGE=DETECT\r")) {
+    CodePage = s.QueryCodePage();
+    DetectCodePage = 1;
+    s.Print("  code page %d detected\n", CodePage);
+  } else if (StartsWith(line, "CODEPAGE=")) {
+    if (value_is("CODEPAGE=", "437\r")) {
+      CodePage = 437;
+    } else if (value_is("CODEPAGE=", "852\r")) {
+      CodePage = 852;
+    } else if (value_is("CODEPAGE=", "867\r")) {
+      CodePage = 867;
+    } else {
+      e.errors.ReportError("void SetupLine(char*)", "Bad code page specification.", 0);
+    }
+    DetectCodePage = 0;
+    s.Print("  code page %d\n", CodePage);
+  } else if (StartsWith(line, "SOUND=")) {
+    if (value_is("SOUND=", "ON\r")) {
+      SoundOn = 1;
+    } else if (value_is("SOUND=", "OFF\r")) {
+      SoundOn = 0;
+    } else {
+      e.errors.ReportError("void SetupLine(char*)", "Bad sound specification.", 0);
+    }
+    s.Print("  sound %s\n", SoundOn ? "on" : "off");
+  } else if (StartsWith(line, "VIDEOMODE=DEFAULT\r")) {
+    s.SetVideoMode(s.StartVideoMode);
+    print_video();
+  } else if (StartsWith(line, "VIDEOMODE=")) {
+    const uint32_t mode = e.strings.GetHex(line + 10, 2);
+    if (mode < 0x80) {
+      s.SetVideoMode(static_cast<uint16_t>(mode));
+    } else {
+      e.errors.ReportError("void SetupLine(char*)", "Bad videomode specification.", 0);
+    }
+    print_video();
+  } else if (StartsWith(line, "DEBUG=")) {
+    if (value_is("DEBUG=", "ON\r")) {
+      DebugOn = 1;
+    } else if (value_is("DEBUG=", "OFF\r")) {
+      DebugOn = 0;
+    } else {
+      e.errors.ReportError("void SetupLine(char*)", "Bad debug specification.", 0);
+    }
+    s.Print("  debug %s\n", DebugOn ? "on" : "off");
+  } else if (line[0] != '#' && line[0] != 13 && line[0] != 26) {
+    e.errors.ReportError("void SetupLine(char*)", "Bad line.", 0);
+  }
+}
+
+}  // namespace vellumor

@@ -1,0 +1,28 @@
+// The engine's start-up sequence with its progress trace, and its last step.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+
+namespace vellumor {
+
+class Engine;
+
+class Startup {
+ public:
+  explicit Startup(Engine& e) : e(e) {}
+
+  // The whole run: banner, start-up steps, play, Done. Returns the exit code.
+  int Main();
+  void TraceStep(const char* text);
+  // Closes the game text file.
+  void Done();
+
+  DosDate Today{};
+
+ private:
+  Engine& e;
+};
+
+}  // namespace vellumor

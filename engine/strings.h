@@ -1,0 +1,35 @@
+// The scratch string buffers: texts are built here a byte at a time, never allocated.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace vellumor {
+
+class Engine;
+
+class Strings {
+ public:
+  static constexpr uint16_t kStrLimit = 16368;
+  static constexpr uint16_t kStr2Limit = 255;
+
+  explicit Strings(Engine& e) : e(e) {}
+
+  void ClearStr() { StrLen = 0; }
+  void AddToStr(uint8_t b);
+  void AddBytesToStr(const uint8_t* p, uint16_t n);
+  void ClearStr2() { Str2Len = 0; }
+  void AddToStr2(uint8_t b);
+  // The first `n` characters of `text` as a hexadecimal number; 0 after "Bad hex number.".
+  uint32_t GetHex(const uint8_t* text, uint8_t n);
+
+  std::array<uint8_t, 16384> Str{};
+  uint16_t StrLen = 0;
+  std::array<uint8_t, 256> Str2{};
+  uint16_t Str2Len = 0;
+
+ private:
+  Engine& e;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,27 @@
+// Loading the game text file at start-up, and the messages of its [INFO] section.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vellumor {
+
+class Engine;
+
+class Loader {
+ public:
+  explicit Loader(Engine& e) : e(e) {}
+
+  void InitText();
+  // Prints the text of an [INFO] key, or nothing when the key is absent; keeps TextPos.
+  void ShowInfo(const uint8_t* key, uint16_t length);
+  void ShowInfo(std::string_view key);
+
+  std::array<uint8_t, 20> ExtExe{};  // upper case, zero-terminated; empty when there is none
+
+ private:
+  Engine& e;
+};
+
+}  // namespace vellumor

@@ -1,0 +1,86 @@
+#include "engine/textfile/reader.h"
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+bool IsLineSpace(uint8_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+}  // namespace
+
+void Reader::ClearCache() { CacheStart.fill(-kBlockSize); }
+
+uint8_t Reader::GetAbsChar() {
+  if (TextLength == 0) StopIfNoText();
+  const int32_t p = TextPos;
+  TextPos = static_cast<int32_t>(static_cast<uint32_t>(p) + 1);
+  if (static_cast<uint32_t>(p) >= TextLength) return 26;
+
+  uint16_t block = CacheLast;
+  for (int tries = 0; tries < kBlocks; ++tries) {
+    // 64-bit bounds: a block near the top of the range must not overflow its end.
+    if (CacheStart[block] <= p && static_cast<int64_t>(p) < static_cast<int64_t>(CacheStart[block]) + kBlockSize) {
+      return Cache[block][p - CacheStart[block]];
+    }
+    block = static_cast<uint16_t>((block + 1) % kBlocks);
+  }
+
+  // A miss refills the least recently filled block, starting exactly at the position missed.
+  block = static_cast<uint16_t>((CacheLast + 3) % kBlocks);
+  CacheLast = block;
+  auto& data = Cache[block];
+  if (e.pc.SeekFile(TextFile, p, SeekFrom::Start) < 0) {
+    e.errors.ReportError("char GetAbsChar()", "Error setting position in text file.", 0);
+  }
+  if (e.pc.ReadFile(TextFile, data.data(), kBlockSize) < 0) {
+    e.errors.ReportError("char GetAbsChar()", "Error reading text file.", 0);
+  }
+  for (int j = 0; j < kBlockSize; ++j) data[j] ^= Key[(static_cast<uint32_t>(p) + j) % 4];
+  CacheStart[block] = p;
+  return data[0];
+}
+
+uint8_t Reader::GetChar() {
+  for (;;) {
+    uint8_t ch = GetAbsChar();
+    if (ch == 9 || ch == 10 || ch == 13) ch = 32;
+    if (ch < 32 && ch != 26) e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
+    const uint8_t old_last = LastChar;
+    LastChar = ch;
+    if (ch == 32 && old_last == 32) continue;
+    return ch;
+  }
+}
+
+uint8_t Reader::GetNonBlank() {
+  uint8_t ch = GetChar();
+  if (ch == 32) ch = GetChar();
+  if (ModifiedStop) TextLength = 0;
+  return ch;
+}
+
+int32_t Reader::GetTextLength() {
+  StopIfNoText();
+  return static_cast<int32_t>(TextLength);
+}
+
+void Reader::StepBack() {
+  for (;;) {
+    TextPos -= 2;
+    const uint8_t a = GetAbsChar();
+    const uint8_t b = GetAbsChar();
+    TextPos -= 1;
+    if (!(IsLineSpace(a) && IsLineSpace(b))) return;
+  }
+}
+
+void Reader::StopIfNoText() {
+  if (TextLength != 0) return;
+  e.services.PutStr("\nGood-bye, bastard.\nDon't change this game.\n");
+  e.services.Pause();
+  e.startup.Done();
+  e.pc.WriteError("Abnormal program termination\r\n");
+  e.pc.Terminate(3);
+}
+
+}  // namespace vellumor

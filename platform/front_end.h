@@ -1,0 +1,49 @@
+// What a front end does for the emulated PC: show the screen, deliver keys, play tones.
+// The rules of the screen live in TextScreen and the Pc; a front end only draws and listens.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace vellumor {
+
+class TextScreen;
+
+// One key as the BIOS keyboard buffer holds it: the character code in the low byte and the scan
+// code in the high byte. An extended key has character code 0.
+struct Key {
+  enum class Kind { Pressed, EndOfInput };
+  Kind kind = Kind::Pressed;
+  uint8_t character = 0;
+  uint8_t scan_code = 0;
+};
+
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Bytes written to the standard output, after `screen` has taken them in. Called with
+  // everything pending before each key wait, each child program and the end of the program.
+  virtual void ShowOutput(std::string_view bytes, const TextScreen& screen) = 0;
+  // Blocks until a key is pressed (no busy waiting).
+  virtual Key WaitKey() = 0;
+  // BIOS keyboard flag bits: 0 right Shift, 1 left Shift.
+  virtual uint8_t ShiftFlags() { return 0; }
+  // A tone of the speaker; the call returns after `duration_ms`.
+  virtual void Tone(int hz, int duration_ms) = 0;
+  virtual void Delay(int duration_ms) = 0;
+  // The screen was cleared by a mode change (text or graphics).
+  virtual void VideoModeChanged(int /*mode*/, const TextScreen& /*screen*/) {}
+  // Called around a child program: the front end hands the terminal over and takes it back.
+  virtual void BeforeChild() {}
+  virtual void AfterChild() {}
+
+  // ---- VGA (effects program) ----
+  virtual bool HasVga() const { return false; }
+  // The frame buffer after a wait: a chance to show it. `frame_buffer` holds 320 x 200 bytes.
+  virtual void ShowFrame(const uint8_t* /*frame_buffer*/) {}
+  // The last scan code the keyboard controller received (80h and above: a release).
+  virtual uint8_t Port60() { return 0x80; }
+};
+
+}  // namespace vellumor

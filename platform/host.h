@@ -1,0 +1,35 @@
+// The host side of a program run: picks the front end, builds the emulated PC from the
+// environment, runs the program and restores the terminal on every way out.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace vellumor {
+
+class HostSession {
+ public:
+  // `argv0` locates the running program, so that children beside it are found.
+  explicit HostSession(const char* argv0);
+  ~HostSession();
+
+  Pc& pc() { return *pc_; }
+  // Runs `program` and returns its exit code; a Terminate anywhere inside ends up here.
+  int Run(const std::function<int(Pc&)>& program);
+
+ private:
+  std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<Pc> pc_;
+};
+
+// Parses VELLUMOR_CLOCK's form YYYY-MM-DDTHH:MM:SS.CC.
+bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
+
+// Changes the current directory; false when it cannot.
+bool ChangeDirectory(const std::string& path);
+
+}  // namespace vellumor

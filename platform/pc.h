@@ -1,0 +1,196 @@
+// The emulated PC: the only interface that the engine and the effects program see.
+//
+// It speaks the language of the machine the programs were designed for: DOS services, the BIOS
+// (video state and the data area at segment 0040h), the speaker, the VGA and program termination.
+// Everything host-specific lives below it, in this folder; a front end (plain, terminal, window,
+// or the fake one of the tests) only delivers keys and shows what the model holds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+#include "platform/text_screen.h"
+
+namespace vellumor {
+
+// Thrown by Pc::Terminate: ends the program by unwinding to main, which hands the exit code to the
+// front end's clean-up. Nothing else in the programs calls exit.
+struct ProgramEnd {
+  int exit_code = 0;
+};
+
+struct DosDate {
+  uint16_t year = 1980;
+  uint8_t month = 1;  // 1 to 12
+  uint8_t day = 1;    // 1 to 31
+};
+
+struct DosTime {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+  uint8_t hundredths = 0;
+};
+
+// DOS file attributes as find first / find next use them.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrDirectory = 0x10,
+};
+
+struct FindData {
+  std::string name;  // 8.3, upper case, as DOS shows it
+  uint8_t attributes = 0;
+  uint32_t size = 0;
+};
+
+enum class SeekFrom { Start, Current, End };
+
+enum class Adapter { None, Vga };
+
+class Pc {
+ public:
+  static constexpr uint16_t kBiosSegment = 0x0040;
+  static constexpr uint16_t kKeyboardFlags = 0x0017;
+  static constexpr uint16_t kKeyboardHead = 0x001A;
+  static constexpr uint16_t kKeyboardTail = 0x001C;
+  static constexpr uint16_t kKeyboardBufferStart = 0x001E;
+  static constexpr uint16_t kKeyboardBufferEnd = 0x003E;
+  static constexpr uint16_t kScreenRowsMinusOne = 0x0084;
+  static constexpr int kStartMode = 0x03;
+
+  // The front end is owned by the caller and outlives the Pc.
+  explicit Pc(FrontEnd& front_end);
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+  ~Pc();
+
+  // ---- Standard output and standard error -------------------------------------------------
+  // Bytes in the program's code page, shown as the BIOS teletype shows them. Never blocks for
+  // long; the front end sees everything before the next key read and before the program ends.
+  void Write(std::string_view bytes);
+  void WriteByte(uint8_t byte);
+  // printf-style formatting into Write. The result is cut at 4096 bytes.
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Standard error; unbuffered.
+  void WriteError(std::string_view text);
+  // Hands everything written so far to the front end.
+  void Flush();
+
+  // ---- DOS --------------------------------------------------------------------------------
+  // INT 21h function 01h: waits for a key and echoes it. Returns its character code; an
+  // extended key gives 0 and its scan code on the next call. Ctrl-C (byte 3) and the end of
+  // the front end's input end the program with exit code 130.
+  uint8_t ReadCharWithEcho();
+  DosDate GetDate();
+  DosTime GetTime();
+  // Fixes the date and the time of day that GetDate and GetTime report, for reproducible runs.
+  void SetFixedClock(DosDate date, DosTime time);
+  // Function 6601h: the active code page, or nothing when DOS reports failure.
+  std::optional<uint16_t> GetActiveCodePage();
+  void SetActiveCodePage(std::optional<uint16_t> code_page) { code_page_ = code_page; }
+
+  // Find first / find next over the current directory. `pattern` is a DOS pattern such as
+  // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.
+  // Ordinary files are always found; hidden, system and directory entries only when their
+  // attribute bits are in `attributes`. Returns false when there is no (further) entry.
+  bool FindFirst(std::string_view pattern, uint8_t attributes, FindData& found);
+  bool FindNext(FindData& found);
+
+  // Files, with DOS names: case-insensitive, "\" or "/" between folders, relative to the current
+  // directory. Handles are small non-negative numbers; -1 is a failure.
+  // Open for reading only; the file is not inherited by child programs. With `deny_write`, an
+  // advisory lock stands in for DOS deny-write sharing.
+  int OpenRead(std::string_view name, bool deny_write = false);
+  // Creates a new ordinary file for writing; fails when the file exists.
+  int CreateNew(std::string_view name);
+  // Bytes read (0 at the end of the file), or -1.
+  int32_t ReadFile(int handle, void* buffer, uint16_t count);
+  // Bytes written, or -1.
+  int32_t WriteFile(int handle, const void* buffer, uint16_t count);
+  // The new absolute position, or -1.
+  int32_t SeekFile(int handle, int32_t offset, SeekFrom from);
+  // Writes the file's data through to the disk (DOS function 68h).
+  bool CommitFile(int handle);
+  bool CloseFile(int handle);
+  bool DeleteFile(std::string_view name);
+  // Renames within the current directory; replaces an existing `to`.
+  bool RenameFile(std::string_view from, std::string_view to);
+  // True when `name` exists as an ordinary file.
+  bool FileExists(std::string_view name);
+
+  // Starts a child program and waits for it. `program` is looked up case-insensitively in the
+  // current directory, beside the running program, then along PATH; a trailing ".EXE" or ".COM"
+  // may be left off. It is started directly, never through a shell. Returns false when it could
+  // not be started. The front end hands the terminal over for the time of the child.
+  bool Exec(std::string_view program, const std::vector<std::string>& arguments);
+  // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument.
+  bool ExecCommandInterpreter();
+  // The folder of the running program, used by Exec; set by main.
+  void SetProgramDirectory(std::string directory) { program_directory_ = std::move(directory); }
+
+  // Ends the program: flushes the output and unwinds to main with the exit code.
+  [[noreturn]] void Terminate(int exit_code);
+
+  // ---- BIOS -------------------------------------------------------------------------------
+  // INT 10h function 0Fh.
+  uint8_t GetVideoColumns() const { return static_cast<uint8_t>(screen_.Columns()); }
+  uint8_t GetVideoMode() const { return video_mode_; }
+  // INT 10h function 00h. Known modes clear the screen and change its size; an unknown mode
+  // leaves everything as it is.
+  void SetVideoMode(uint16_t mode);
+  // Real-mode memory: only the BIOS data area at segment 0040h is emulated; other segments
+  // read as 0 and ignore writes.
+  uint8_t PeekByte(uint16_t segment, uint16_t offset);
+  uint16_t PeekWord(uint16_t segment, uint16_t offset);
+  void PokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+  // ---- Speaker and time -------------------------------------------------------------------
+  // Plays `hz` for `duration_ms`, then silence.
+  void Tone(int hz, int duration_ms);
+  void Delay(int duration_ms);
+
+  // ---- VGA (effects program) --------------------------------------------------------------
+  Adapter DetectAdapter() const;
+  // The 64000 bytes of the mode 13h frame buffer (row by row, 320 per row).
+  uint8_t* FrameBuffer() { return frame_buffer_.data(); }
+  const uint8_t* FrameBuffer() const { return frame_buffer_.data(); }
+  // The keyboard controller's data port: the last scan code received (80h and above: release).
+  uint8_t ReadPort60();
+
+  const TextScreen& Screen() const { return screen_; }
+
+ private:
+  void EnqueueKey(uint16_t key_word);
+  bool DequeueKey(uint16_t& key_word);
+  void RefreshShiftFlags();
+  void WriteGraphics(std::string_view bytes);
+  int AddHandle(int descriptor);
+  int Descriptor(int handle) const;
+
+  FrontEnd& front_end_;
+  TextScreen screen_;
+  uint8_t video_mode_ = kStartMode;
+  std::array<uint8_t, 256> bios_data_{};
+  std::optional<uint8_t> pending_scan_code_;
+  std::optional<uint16_t> code_page_ = 437;
+  std::optional<DosDate> fixed_date_;
+  std::optional<DosTime> fixed_time_;
+  std::string pending_output_;
+  std::vector<uint8_t> frame_buffer_;
+  int graphics_cursor_column_ = 0;
+  int graphics_cursor_row_ = 0;
+  std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
+  std::vector<FindData> find_results_;
+  size_t find_next_index_ = 0;
+  std::string program_directory_;
+};
+
+}  // namespace vellumor

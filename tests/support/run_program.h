@@ -1,0 +1,29 @@
+// End-to-end runs: a built program in a game directory, keys on standard input, the output read
+// back as bytes and as the screen a player sees.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vellumor::testing {
+
+struct RunResult {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+  int exit_code = -1;
+};
+
+// The folder that holds the built programs.
+std::string BinDir();
+
+// Runs `program` (a name in BinDir, or a path) with `args` in `directory`, standard input from
+// `input`, and the environment of the test plus `env` (VELLUMOR_CONSOLE is always "plain").
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& directory, const std::string& input,
+                     const std::map<std::string, std::string>& env = {});
+
+// The 80 x 25 text screen after `output` (rows joined by "\n", trailing blanks dropped).
+std::string ScreenAfter(const std::string& output, int columns = 80, int rows = 25);
+
+}  // namespace vellumor::testing
