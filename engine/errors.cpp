@@ -19,7 +19,8 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
   Services& s = e.services;
   s.Beep();
   s.Print("\n%s:\n%s", where, what);
-  if (e.reader.TextFile != -1) s.Print("\nText line %ld.", static_cast<long>(e.errors.GetTextLine()));
+  if (e.reader.TextFile != -1)
+    s.Print("\nText line %ld.", static_cast<long>(e.errors.GetTextLine()));
   switch (severity) {
     case 0:
       s.PutStr("\nProgram can continue.\nSelect Continue to go on.");

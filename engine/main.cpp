@@ -17,7 +17,8 @@ constexpr const char* kUsage =
     "  --version   show the version and exit\n"
     "\n"
     "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
-    "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+    "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
+    "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
 
 }  // namespace
 

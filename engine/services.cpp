@@ -13,12 +13,17 @@ void Services::Print(const char* format, ...) {
   va_start(args, format);
   const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   va_end(args);
-  if (n > 0) PutStr(std::string_view(buffer, n < static_cast<int>(sizeof buffer) ? n : sizeof buffer - 1));
+  if (n > 0)
+    PutStr(std::string_view(buffer, n < static_cast<int>(sizeof buffer) ? n : sizeof buffer - 1));
 }
 
-void Services::PutChar(uint8_t byte) { e.pc.WriteByte(byte); }
+void Services::PutChar(uint8_t byte) {
+  e.pc.WriteByte(byte);
+}
 
-void Services::PutStr(std::string_view bytes) { e.pc.Write(bytes); }
+void Services::PutStr(std::string_view bytes) {
+  e.pc.Write(bytes);
+}
 
 void Services::PutRepeated(uint8_t byte, int count) {
   for (int i = 0; i < count; ++i) PutChar(byte);
@@ -34,16 +39,22 @@ void Services::FlushKeys() {
   PokeWord(Pc::kBiosSegment, Pc::kKeyboardHead, PeekWord(Pc::kBiosSegment, Pc::kKeyboardTail));
 }
 
-uint16_t Services::ShiftHeld() { return PeekByte(Pc::kBiosSegment, Pc::kKeyboardFlags) & 3; }
+uint16_t Services::ShiftHeld() {
+  return PeekByte(Pc::kBiosSegment, Pc::kKeyboardFlags) & 3;
+}
 
 void Services::Tone(int hz, int duration_ms) {
   if (!e.settings.SoundOn) return;
   e.pc.Tone(hz, duration_ms);
 }
 
-void Services::Click() { Tone(500, 1); }
+void Services::Click() {
+  Tone(500, 1);
+}
 
-void Services::Beep() { Tone(200, 15); }
+void Services::Beep() {
+  Tone(200, 15);
+}
 
 void Services::Sweep() {
   if (!e.settings.SoundOn) return;
@@ -69,7 +80,9 @@ void Services::SetVideoMode(uint16_t mode) {
   InitVideo();
 }
 
-void Services::RestoreVideoMode() { SetVideoMode(StartVideoMode); }
+void Services::RestoreVideoMode() {
+  SetVideoMode(StartVideoMode);
+}
 
 uint16_t Services::QueryCodePage() {
   const auto code_page = e.pc.GetActiveCodePage();
@@ -77,7 +90,9 @@ uint16_t Services::QueryCodePage() {
   return (*code_page == 852 || *code_page == 867) ? *code_page : 437;
 }
 
-void Services::ResetPaging() { LinesLeft = static_cast<int16_t>(Rows - 1); }
+void Services::ResetPaging() {
+  LinesLeft = static_cast<int16_t>(Rows - 1);
+}
 
 void Services::WaitAnyKey() {
   if (ReadKey() == 0) {
@@ -105,12 +120,16 @@ void Services::Pause() {
   e.interpreter.MessageShown = 0;
 }
 
-uint16_t Services::PeekWord(uint16_t segment, uint16_t offset) { return e.pc.PeekWord(segment, offset); }
+uint16_t Services::PeekWord(uint16_t segment, uint16_t offset) {
+  return e.pc.PeekWord(segment, offset);
+}
 
 void Services::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   e.pc.PokeWord(segment, offset, value);
 }
 
-uint8_t Services::PeekByte(uint16_t segment, uint16_t offset) { return e.pc.PeekByte(segment, offset); }
+uint8_t Services::PeekByte(uint16_t segment, uint16_t offset) {
+  return e.pc.PeekByte(segment, offset);
+}
 
 }  // namespace vellumor

@@ -32,7 +32,8 @@ void Settings::InitSetupIni() {
   if (TextFileName[0] == 0) {
     e.errors.ReportError("void InitSetupIni()", "No file specification in SETUP.INI.", 1);
   }
-  if (!e.pc.CloseFile(IniFile)) e.errors.ReportError("void InitSetupIni()", "Error closing SETUP.INI.", 0);
+  if (!e.pc.CloseFile(IniFile))
+    e.errors.ReportError("void InitSetupIni()", "Error closing SETUP.INI.", 0);
   IniFile = -1;
 }
 
@@ -76,7 +77,8 @@ void Settings::SetupLine(uint8_t* line) {
   while (cr > line && (cr[-1] == ' ' || cr[-1] == '\t')) --cr;
   *cr = 13;
   auto value_is = [&](const char* key, const char* value) {
-    return std::strncmp(reinterpret_cast<const char*>(line) + std::strlen(key), value, std::strlen(value)) == 0;
+    return std::strncmp(reinterpret_cast<const char*>(line) + std::strlen(key), value,
+                        std::strlen(value)) == 0;
   };
   auto print_video = [&] {
     s.Print("  video mode %02X, columns %d, rows %d\n", s.VideoMode, s.Columns, s.Rows);

@@ -9,7 +9,9 @@
 namespace vellumor {
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Upper(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 bool IsDosNameChar(char c) {
   const auto byte = static_cast<unsigned char>(c);
@@ -96,7 +98,8 @@ std::optional<std::string> ResolveFolders(const std::vector<std::string>& parts,
 
 // Drops a drive letter ("C:"): every drive is the current file system.
 std::string_view DropDrive(std::string_view dos_name) {
-  if (dos_name.size() >= 2 && dos_name[1] == ':' && std::isalpha(static_cast<unsigned char>(dos_name[0]))) {
+  if (dos_name.size() >= 2 && dos_name[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dos_name[0]))) {
     return dos_name.substr(2);
   }
   return dos_name;

@@ -20,7 +20,8 @@ std::string Environment(const char* name) {
 std::string ProgramDirectory(const char* argv0) {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string path = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
+  std::string path =
+      n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
@@ -37,27 +38,31 @@ std::unique_ptr<FrontEnd> MakeFrontEnd() {
 bool ParseClock(const std::string& text, DosDate& date, DosTime& time) {
   unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
   char tail = 0;
-  if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u.%2u%c", &year, &month, &day, &hour, &minute,
-                  &second, &hundredths, &tail) != 7) {
+  if (std::sscanf(text.c_str(), "%4u-%2u-%2uT%2u:%2u:%2u.%2u%c", &year, &month, &day, &hour,
+                  &minute, &second, &hundredths, &tail) != 7) {
     return false;
   }
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59 ||
       hundredths > 99) {
     return false;
   }
-  date = DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
-  time = DosTime{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute), static_cast<uint8_t>(second),
-                 static_cast<uint8_t>(hundredths)};
+  date =
+      DosDate{static_cast<uint16_t>(year), static_cast<uint8_t>(month), static_cast<uint8_t>(day)};
+  time = DosTime{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
+                 static_cast<uint8_t>(second), static_cast<uint8_t>(hundredths)};
   return true;
 }
 
-bool ChangeDirectory(const std::string& path) { return chdir(path.c_str()) == 0; }
+bool ChangeDirectory(const std::string& path) {
+  return chdir(path.c_str()) == 0;
+}
 
 HostSession::HostSession(const char* argv0) : front_end_(MakeFrontEnd()) {
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   const std::string code_page = Environment("VELLUMOR_CODEPAGE");
-  if (!code_page.empty()) pc_->SetActiveCodePage(static_cast<uint16_t>(std::atoi(code_page.c_str())));
+  if (!code_page.empty())
+    pc_->SetActiveCodePage(static_cast<uint16_t>(std::atoi(code_page.c_str())));
   const std::string clock = Environment("VELLUMOR_CLOCK");
   DosDate date;
   DosTime time;

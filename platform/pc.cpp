@@ -32,11 +32,23 @@ struct ModeSize {
 // The BIOS video modes and their text grids; std::nullopt for a mode the table does not know.
 std::optional<ModeSize> SizeOfMode(uint16_t mode) {
   switch (mode) {
-    case 0x00: case 0x01: case 0x04: case 0x05: case 0x0D: case 0x13:
+    case 0x00:
+    case 0x01:
+    case 0x04:
+    case 0x05:
+    case 0x0D:
+    case 0x13:
       return ModeSize{40, 25};
-    case 0x02: case 0x03: case 0x06: case 0x07: case 0x0E: case 0x0F: case 0x10:
+    case 0x02:
+    case 0x03:
+    case 0x06:
+    case 0x07:
+    case 0x0E:
+    case 0x0F:
+    case 0x10:
       return ModeSize{80, 25};
-    case 0x11: case 0x12:
+    case 0x11:
+    case 0x12:
       return ModeSize{80, 30};
     default:
       return std::nullopt;
@@ -234,7 +246,9 @@ void Pc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   bios_data_[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
 
-uint8_t Pc::ReadPort60() { return front_end_.Port60(); }
+uint8_t Pc::ReadPort60() {
+  return front_end_.Port60();
+}
 
 // ---- Clock and code page -----------------------------------------------------------------
 
@@ -248,8 +262,8 @@ DosDate Pc::GetDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return DosDate{static_cast<uint16_t>(local.tm_year + 1900), static_cast<uint8_t>(local.tm_mon + 1),
-                 static_cast<uint8_t>(local.tm_mday)};
+  return DosDate{static_cast<uint16_t>(local.tm_year + 1900),
+                 static_cast<uint8_t>(local.tm_mon + 1), static_cast<uint8_t>(local.tm_mday)};
 }
 
 DosTime Pc::GetTime() {
@@ -262,7 +276,9 @@ DosTime Pc::GetTime() {
                  static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
 }
 
-std::optional<uint16_t> Pc::GetActiveCodePage() { return code_page_; }
+std::optional<uint16_t> Pc::GetActiveCodePage() {
+  return code_page_;
+}
 
 // ---- Directory search --------------------------------------------------------------------
 
@@ -372,7 +388,9 @@ int32_t Pc::WriteFile(int handle, const void* buffer, uint16_t count) {
 int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
   const int fd = Descriptor(handle);
   if (fd < 0) return -1;
-  const int whence = from == SeekFrom::Start ? SEEK_SET : from == SeekFrom::Current ? SEEK_CUR : SEEK_END;
+  const int whence = from == SeekFrom::Start     ? SEEK_SET
+                     : from == SeekFrom::Current ? SEEK_CUR
+                                                 : SEEK_END;
   const off_t result = lseek(fd, offset, whence);
   if (result < 0 || result > INT32_MAX) return -1;
   return static_cast<int32_t>(result);
@@ -426,8 +444,8 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
     }
   }
   std::optional<std::string> found;
-  const bool has_folder = program.find('/') != std::string_view::npos ||
-                          program.find('\\') != std::string_view::npos;
+  const bool has_folder =
+      program.find('/') != std::string_view::npos || program.find('\\') != std::string_view::npos;
   for (const auto& folder : folders) {
     if (has_folder && !folder.empty()) break;
     for (const auto& name : names) {
@@ -491,6 +509,8 @@ void Pc::Delay(int duration_ms) {
   front_end_.Delay(duration_ms);
 }
 
-Adapter Pc::DetectAdapter() const { return front_end_.HasVga() ? Adapter::Vga : Adapter::None; }
+Adapter Pc::DetectAdapter() const {
+  return front_end_.HasVga() ? Adapter::Vga : Adapter::None;
+}
 
 }  // namespace vellumor

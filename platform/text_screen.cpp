@@ -4,7 +4,9 @@
 
 namespace vellumor {
 
-TextScreen::TextScreen(int columns, int rows) { Reset(columns, rows); }
+TextScreen::TextScreen(int columns, int rows) {
+  Reset(columns, rows);
+}
 
 void TextScreen::Reset(int columns, int rows) {
   columns_ = std::max(columns, 1);

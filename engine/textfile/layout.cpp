@@ -7,7 +7,9 @@
 namespace vellumor {
 
 namespace {
-uint8_t FoldCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+uint8_t FoldCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
 }  // namespace
 
 int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracket) {
@@ -32,12 +34,17 @@ int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracke
   }
 }
 
-int32_t Layout::FindSection(const uint8_t* text, uint16_t length) { return Search(text, length, false); }
+int32_t Layout::FindSection(const uint8_t* text, uint16_t length) {
+  return Search(text, length, false);
+}
 
-int32_t Layout::FindKey(const uint8_t* text, uint16_t length) { return Search(text, length, true); }
+int32_t Layout::FindKey(const uint8_t* text, uint16_t length) {
+  return Search(text, length, true);
+}
 
 int32_t Layout::FindSection(std::string_view text) {
-  return FindSection(reinterpret_cast<const uint8_t*>(text.data()), static_cast<uint16_t>(text.size()));
+  return FindSection(reinterpret_cast<const uint8_t*>(text.data()),
+                     static_cast<uint16_t>(text.size()));
 }
 
 int32_t Layout::FindKey(std::string_view text) {

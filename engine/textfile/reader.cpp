@@ -5,10 +5,14 @@
 namespace vellumor {
 
 namespace {
-bool IsLineSpace(uint8_t c) { return c == 9 || c == 10 || c == 13 || c == 32; }
+bool IsLineSpace(uint8_t c) {
+  return c == 9 || c == 10 || c == 13 || c == 32;
+}
 }  // namespace
 
-void Reader::ClearCache() { CacheStart.fill(-kBlockSize); }
+void Reader::ClearCache() {
+  CacheStart.fill(-kBlockSize);
+}
 
 uint8_t Reader::GetAbsChar() {
   if (TextLength == 0) StopIfNoText();
@@ -19,7 +23,8 @@ uint8_t Reader::GetAbsChar() {
   uint16_t block = CacheLast;
   for (int tries = 0; tries < kBlocks; ++tries) {
     // 64-bit bounds: a block near the top of the range must not overflow its end.
-    if (CacheStart[block] <= p && static_cast<int64_t>(p) < static_cast<int64_t>(CacheStart[block]) + kBlockSize) {
+    if (CacheStart[block] <= p &&
+        static_cast<int64_t>(p) < static_cast<int64_t>(CacheStart[block]) + kBlockSize) {
       return Cache[block][p - CacheStart[block]];
     }
     block = static_cast<uint16_t>((block + 1) % kBlocks);
@@ -44,7 +49,8 @@ uint8_t Reader::GetChar() {
   for (;;) {
     uint8_t ch = GetAbsChar();
     if (ch == 9 || ch == 10 || ch == 13) ch = 32;
-    if (ch < 32 && ch != 26) e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
+    if (ch < 32 && ch != 26)
+      e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
     const uint8_t old_last = LastChar;
     LastChar = ch;
     if (ch == 32 && old_last == 32) continue;

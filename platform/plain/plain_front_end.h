@@ -9,8 +9,8 @@
 namespace vellumor {
 
 struct PlainOptions {
-  bool shift_held = false;       // VELLUMOR_SHIFT=1
-  std::string sound_log_path;    // VELLUMOR_SOUND_LOG: "<hz> <ms>" a line per tone
+  bool shift_held = false;     // VELLUMOR_SHIFT=1
+  std::string sound_log_path;  // VELLUMOR_SOUND_LOG: "<hz> <ms>" a line per tone
   int input_fd = 0;
   int output_fd = 1;
 };

@@ -23,8 +23,8 @@ class FakeFrontEnd : public FrontEnd {
   bool HasVga() const override { return has_vga; }
   uint8_t Port60() override { return port60; }
 
-  std::string keys;          // bytes still to deliver; 0 introduces an extended key
-  std::string output;        // everything written to the standard output
+  std::string keys;    // bytes still to deliver; 0 introduces an extended key
+  std::string output;  // everything written to the standard output
   std::vector<std::pair<int, int>> tones;
   int delays_ms = 0;
   bool shift_held = false;

@@ -26,12 +26,15 @@ std::string ReadAll(const std::string& path) {
 
 }  // namespace
 
-std::string BinDir() { return VELLUMOR_TEST_BIN_DIR; }
+std::string BinDir() {
+  return VELLUMOR_TEST_BIN_DIR;
+}
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& directory, const std::string& input,
                      const std::map<std::string, std::string>& env) {
-  const std::string path = program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
+  const std::string path =
+      program.find('/') == std::string::npos ? BinDir() + "/" + program : program;
   char scratch[] = "/tmp/vellumor-run-XXXXXX";
   if (mkdtemp(scratch) == nullptr) throw std::runtime_error("mkdtemp failed");
   const std::string base = scratch;

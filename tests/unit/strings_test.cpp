@@ -47,8 +47,11 @@ TEST_F(StringsTest, GetHex) {
     uint32_t value;
     bool error;
   } cases[] = {
-      {"1F", 2, 31, false}, {"1f", 2, 31, false},      {"1G", 2, 0, true},
-      {"", 0, 0, false},    {"FFFFFFFF", 8, 0xFFFFFFFF, false},
+      {"1F", 2, 31, false},
+      {"1f", 2, 31, false},
+      {"1G", 2, 0, true},
+      {"", 0, 0, false},
+      {"FFFFFFFF", 8, 0xFFFFFFFF, false},
       {":?", 2, 0xAF, false},  // the six characters after "9" count as 10 to 15
       {"3\r", 2, 0, true},     // a short text: the line end is read as a digit
       {"\xC1", 1, 0, true},
