@@ -185,8 +185,6 @@ class Pc {
   std::optional<DosTime> fixed_time_;
   std::string pending_output_;
   std::vector<uint8_t> frame_buffer_;
-  int graphics_cursor_column_ = 0;
-  int graphics_cursor_row_ = 0;
   std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;

@@ -1,0 +1,24 @@
+// Shared set-up of the fuzz targets: a fresh engine on a silent front end in a scratch directory.
+#pragma once
+
+#include <string>
+
+#include "platform/front_end.h"
+
+namespace vellumor::fuzzing {
+
+// Answers every prompt with "c" a bounded number of times, then ends the input.
+class SilentFrontEnd : public FrontEnd {
+ public:
+  void ShowOutput(std::string_view, const TextScreen&) override {}
+  Key WaitKey() override;
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+
+  int keys_left = 200;
+};
+
+// Makes a scratch directory the current one (once per process) and writes `bytes` into `name`.
+void WriteScratchFile(const std::string& name, const uint8_t* bytes, size_t size);
+
+}  // namespace vellumor::fuzzing
