@@ -21,6 +21,9 @@ class Texts {
   void ShowText();
 
  private:
+  // Passes over the passage of a condition that does not hold, counting parentheses only.
+  void SkipPassage();
+
   Engine& e;
 };
 

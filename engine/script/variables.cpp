@@ -1,0 +1,123 @@
+#include "engine/script/variables.h"
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+bool IsNameChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+uint8_t ToUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+void Variables::ResetVariables() {
+  Reader& r = e.reader;
+  r.SetTextPos(e.layout.VariablesPos);
+  VarCount = 0;
+  for (;;) {
+    const uint8_t ch = r.GetChar();
+    if (ch == '[' || ch == 26) return;
+    if (ch != '=') continue;
+    // The value is whatever follows the "=", even a "[": it never ends the section.
+    const uint8_t digit = r.GetChar();
+    uint16_t value = 0;
+    if (digit == '0' || digit == '1') {
+      value = static_cast<uint16_t>(digit - '0');
+    } else {
+      e.errors.ReportError("void ResetGame()", "Bad value.", 0);
+    }
+    VarValue[VarCount] = value;
+    VarPos[VarCount] = r.GetTextPos();
+    ++VarCount;
+    if (VarCount > kMaxVariables) {
+      e.errors.ReportError("void ResetGame()", "Too many variables", 0);
+      VarCount = 0;
+    }
+  }
+}
+
+uint8_t Variables::GetVarPos() {
+  Reader& r = e.reader;
+  Strings& s = e.strings;
+  s.ClearStr2();
+  // The key begins with a blank so that only a name at the start of an entry matches.
+  s.AddToStr2(' ');
+  for (;;) {
+    const uint8_t ch = ToUpper(r.GetChar());
+    s.AddToStr2(ch);
+    if (!IsNameChar(ch)) break;
+  }
+  r.StepBack();
+  if (s.Str2Len == 0) {
+    // Str2 overflowed on the very character that ended the name: far too long to be found.
+    e.errors.ReportError("byte GetVarPos()", "Variable not found.", 0);
+    return kNotFound;
+  }
+  s.Str2[s.Str2Len - 1] = '=';
+
+  const int32_t kept = r.GetTextPos();
+  r.SetTextPos(e.layout.VariablesPos);
+  // A blank produced last would fold away the blank in front of the first entry's name, and
+  // that entry could then never match; the search starts as on fresh text.
+  r.LastChar = 0;
+  const int32_t found = e.layout.FindKey(s.Str2.data(), s.Str2Len);
+  r.SetTextPos(kept);
+
+  if (found != 0) {
+    for (uint16_t i = 0; i < VarCount; ++i) {
+      if (VarPos[i] == found + 1) return static_cast<uint8_t>(i);
+    }
+  }
+  e.errors.ReportError("byte GetVarPos()", "Variable not found.", 0);
+  return kNotFound;
+}
+
+uint16_t Variables::ValueOf(uint8_t index) const {
+  return index < VarValue.size() ? VarValue[index] : 0;
+}
+
+uint8_t Variables::Evaluate() {
+  Reader& r = e.reader;
+  if (r.GetNonBlank() != '(') e.errors.ReportError("byte Evaluate()", "Syntax error.", 0);
+  uint16_t result = 0;
+  bool pending_and = false;
+  for (;;) {
+    const bool negated = r.GetNonBlank() == '!';
+    if (!negated) r.StepBack();
+    uint16_t value = ValueOf(GetVarPos());
+    if (negated) value = value ? 0 : 1;
+    // No precedence: every term is combined with the result so far, left to right.
+    result = pending_and ? (result & value) : (result | value);
+
+    const uint8_t first = r.GetNonBlank();
+    if (first == ')') return static_cast<uint8_t>(result);
+    // Every read at the end of the text gives 26, which closes no condition.
+    if (first == 26) return static_cast<uint8_t>(result);
+    const uint8_t second = r.GetNonBlank();
+    if (first != second) e.errors.ReportError("byte Evaluate()", "Bad operator.", 0);
+    if (first != '&' && first != '|') e.errors.ReportError("byte Evaluate()", "Bad operator.", 0);
+    pending_and = first == '&';
+  }
+}
+
+void Variables::Let() {
+  Reader& r = e.reader;
+  const uint8_t target = GetVarPos();
+  if (r.GetNonBlank() != '=') e.errors.ReportError("void Let()", "Bad syntax.", 0);
+  uint16_t value = 0;
+  const uint8_t ch = r.GetNonBlank();
+  if (ch == '0' || ch == '1') {
+    value = static_cast<uint16_t>(ch - '0');
+  } else {
+    r.StepBack();
+    value = ValueOf(GetVarPos());
+  }
+  // Under DryRun the names are still looked up, so undeclared ones are reported.
+  if (!e.interpreter.DryRun && target != kNotFound) VarValue[target] = value;
+}
+
+}  // namespace vellumor
