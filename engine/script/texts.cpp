@@ -10,7 +10,9 @@ namespace {
 
 constexpr uint8_t kEnd = 26;
 
-uint8_t ToUpper(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+uint8_t ToUpper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
 
 // One letter and what a mark makes of it under code pages 437, 852 and 867; 0 leaves it as it is.
 struct AccentRow {
@@ -59,7 +61,8 @@ void Texts::ReadText() {
   Errors& errors = e.errors;
   const char* kWhere = "void ReadText()";
 
-  if (r.GetNonBlank() != '(') errors.ReportError(kWhere, "Bad text specification (no initial '(').", 0);
+  if (r.GetNonBlank() != '(')
+    errors.ReportError(kWhere, "Bad text specification (no initial '(').", 0);
   // Passages whose condition holds are read as texts of their own whose end mark is taken off
   // again; `depth` counts those that are open, so nesting costs no stack.
   int depth = 0;
@@ -89,10 +92,12 @@ void Texts::ReadText() {
         errors.ReportError(kWhere, "Bad character.", 0);
         break;
       case '`':
-        if (s.StrLen > 0) s.Str[s.StrLen - 1] = Accented(kAcute, s.Str[s.StrLen - 1], e.settings.CodePage);
+        if (s.StrLen > 0)
+          s.Str[s.StrLen - 1] = Accented(kAcute, s.Str[s.StrLen - 1], e.settings.CodePage);
         break;
       case '~':
-        if (s.StrLen > 0) s.Str[s.StrLen - 1] = Accented(kCaron, s.Str[s.StrLen - 1], e.settings.CodePage);
+        if (s.StrLen > 0)
+          s.Str[s.StrLen - 1] = Accented(kCaron, s.Str[s.StrLen - 1], e.settings.CodePage);
         break;
       case '\\': {
         const uint8_t control = ToUpper(r.GetChar());
