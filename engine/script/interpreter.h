@@ -27,6 +27,9 @@ class Interpreter {
   uint16_t ElseWarn = 0;
 
  private:
+  // The I command: its condition, its command and the optional else word with a second command.
+  void Conditional();
+
   Engine& e;
 };
 

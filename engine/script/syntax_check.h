@@ -18,6 +18,13 @@ class SyntaxCheck {
   int32_t ProgressDots = 0;
 
  private:
+  enum class Walk { kSectionDone, kEnded, kStopped };
+
+  // The pattern lines of a section and their scripts.
+  Walk CheckPatternLines();
+  // True when a Shift key is held: the check ends here.
+  bool ShiftStop();
+
   Engine& e;
 };
 

@@ -1,0 +1,100 @@
+#include "engine/script/syntax_check.h"
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+constexpr const char* kPlace = "void CheckSyntax()";
+
+bool IsPatternChar(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' ' || c == ',' || c == '.';
+}
+}  // namespace
+
+bool SyntaxCheck::ShiftStop() {
+  if (!e.services.ShiftHeld()) return false;
+  // A bar that has begun but does not fill its line gets the line feed the screen does not give.
+  if (ProgressDots > 0 && ProgressDots < e.services.Columns) e.services.PutChar('\n');
+  e.interpreter.CheckingSyntax = 0;
+  return true;
+}
+
+void SyntaxCheck::CheckSyntax() {
+  Reader& r = e.reader;
+  const Layout& l = e.layout;
+  Interpreter& in = e.interpreter;
+  r.TextPos = 0;
+  in.CheckingSyntax = 1;
+  ProgressDots = 0;
+
+  for (;;) {
+    if (ShiftStop()) return;
+    const int32_t body = e.layout.FindSection("]");
+    if (ShiftStop()) return;
+    if (body == 0) break;
+    ShowProgress();
+    if (body == l.InfoPos || body == l.VariablesPos || body == l.EqualWordsPos ||
+        body == l.FKeysPos) {
+      continue;
+    }
+    if (ShiftStop()) return;
+    ShowProgress();
+    if (body != l.FirstDoPos && body != l.LastDoPos) in.RunDry();
+    const Walk walk = CheckPatternLines();
+    if (walk == Walk::kStopped) return;
+    if (walk == Walk::kEnded) break;
+  }
+
+  if (ShiftStop()) return;
+  r.TextPos = static_cast<int32_t>(r.TextLength);
+  ShowProgress();
+  in.CheckingSyntax = 0;
+}
+
+SyntaxCheck::Walk SyntaxCheck::CheckPatternLines() {
+  Reader& r = e.reader;
+  Interpreter& in = e.interpreter;
+  uint8_t ch = r.GetNonBlank();
+  if (ch == '[' || ch == 26) return Walk::kSectionDone;
+  r.StepBack();
+  for (;;) {
+    if (ShiftStop()) return Walk::kStopped;
+    ch = r.GetChar();
+    if (ch == ':') {
+      ShowProgress();
+      if (ShiftStop()) return Walk::kStopped;
+      in.ElseWarn = 1;
+      in.RunDry();
+      if (ShiftStop()) return Walk::kStopped;
+      ShowProgress();
+      ch = r.GetNonBlank();
+      r.StepBack();
+      if (ch == '[' || ch == 26) return Walk::kSectionDone;
+      continue;
+    }
+    ShowProgress();
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+    if (ch == 26) {
+      e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
+      return Walk::kEnded;
+    }
+    if (!IsPatternChar(ch)) e.errors.ReportError(kPlace, "Bad syntax.", 0);
+  }
+}
+
+void SyntaxCheck::ShowProgress() {
+  int32_t p = e.reader.TextPos;
+  int32_t n = e.reader.GetTextLength();
+  if (p > n) p = n;
+  if (p == 0 && n == 0) p = 1;
+  if (n == 0) n = 1;
+  // Wide enough that a file of any size gives a true share of the line.
+  const int64_t target = static_cast<int64_t>(e.services.Columns) * p / n;
+  while (ProgressDots < target) {
+    e.services.PutChar('.');
+    ++ProgressDots;
+  }
+}
+
+}  // namespace vellumor
