@@ -25,6 +25,14 @@ int Startup::Main() {
   TraceStep("InitSetupIni()");
   e.settings.InitSetupIni();
 
+  TraceStep("ResetGame()");
+  e.places.ResetGame();
+
+  if (e.settings.DebugOn) {
+    TraceStep("CheckSyntax()");
+    e.syntax.CheckSyntax();
+  }
+
   Done();
   return 0;
 }
