@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "tests/support/fake_pc.h"
+#include "tests/support/game_text.h"
 
 namespace vellumor::testing {
 
@@ -14,15 +15,12 @@ inline std::string GameText(const std::string& sections) {
   return "TEXTFILE00000000\n" + sections;
 }
 
-// Writes `plain` (a whole game text, header included) as GAME.TXT into `dir` and opens it.
-inline void OpenGameText(Engine& e, const TempDir& dir, const std::string& plain) {
+// Writes `plain` (a whole game text, header included) enciphered as GAME.TXT into the current
+// directory and opens it.
+inline void OpenGameText(Engine& e, const std::string& plain) {
   static constexpr uint8_t kKey[4] = {0x5A, 0x13, 0xC7, 0x81};
-  dir.Write("GAME.TXT", Encipher(plain, kKey));
+  UseGameText(e, Encipher(plain, kKey));
   Reader& r = e.reader;
-  r.TextFile = static_cast<int16_t>(e.pc.OpenRead("GAME.TXT"));
-  r.TextLength = static_cast<uint32_t>(plain.size());
-  for (int i = 0; i < 4; ++i) r.Key[i] = kKey[i];
-  r.ClearCache();
   Layout& l = e.layout;
   r.TextPos = 8;
   l.InfoPos = l.FindSection("[INFO]");

@@ -47,7 +47,7 @@ Result RunScript(const Case& c, int32_t* place_expected) {
   Engine e{fake.pc};
   TempDir dir;
   const std::string plain = GameText(kBefore + c.script + (c.at_end ? "" : kAfter));
-  OpenGameText(e, dir, plain);
+  OpenGameText(e, plain);
   e.variables.ResetVariables();
   for (int i = 0; i < 3; ++i) e.variables.VarValue[i] = c.vars_before[i] - '0';
   Interpreter& in = e.interpreter;

@@ -23,7 +23,7 @@ struct PlacesTest : ::testing::Test {
 
   void Open(const std::string& sections) {
     plain = GameText(sections);
-    OpenGameText(e, dir, plain);
+    OpenGameText(e, plain);
   }
   // The position just behind the header that begins at or after `from`.
   int32_t Behind(const std::string& header, size_t from = 0) const {
