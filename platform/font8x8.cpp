@@ -2,12 +2,11 @@
 
 namespace vellumor {
 
-// Until the bitmap font is embedded, every glyph is a filled box, so text still shows where it
-// stands in mode 13h.
+// Generated at build time from the console fonts (platform/font/embed_font.cmake).
+extern const uint8_t kFont8x8[256 * 8];
+
 const uint8_t* Glyph8x8(uint8_t code) {
-  static const uint8_t kBox[8] = {0x00, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x7E, 0x00};
-  static const uint8_t kBlank[8] = {};
-  return code == ' ' || code == 0 ? kBlank : kBox;
+  return &kFont8x8[code * 8];
 }
 
 }  // namespace vellumor

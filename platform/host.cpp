@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/plain/plain_front_end.h"
+#include "platform/vga_display.h"
 
 namespace vellumor {
 namespace {
@@ -26,7 +27,10 @@ std::string ProgramDirectory(const char* argv0) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-std::unique_ptr<FrontEnd> MakeFrontEnd() {
+std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+  if (program == HostProgram::Effects) {
+    if (auto vga = MakeVgaFrontEnd()) return vga;
+  }
   PlainOptions options;
   options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
   options.sound_log_path = Environment("VELLUMOR_SOUND_LOG");
@@ -57,7 +61,8 @@ bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
-HostSession::HostSession(const char* argv0) : front_end_(MakeFrontEnd()) {
+HostSession::HostSession(const char* argv0, HostProgram program)
+    : front_end_(MakeFrontEnd(program)) {
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   const std::string code_page = Environment("VELLUMOR_CODEPAGE");

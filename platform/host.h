@@ -11,10 +11,13 @@
 
 namespace vellumor {
 
+// The effects program looks for a VGA display; the engine has none.
+enum class HostProgram { Engine, Effects };
+
 class HostSession {
  public:
   // `argv0` locates the running program, so that children beside it are found.
-  explicit HostSession(const char* argv0);
+  explicit HostSession(const char* argv0, HostProgram program = HostProgram::Engine);
   ~HostSession();
 
   Pc& pc() { return *pc_; }

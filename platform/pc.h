@@ -165,6 +165,14 @@ class Pc {
   // The keyboard controller's data port: the last scan code received (80h and above: release).
   uint8_t ReadPort60();
 
+  // ---- C library --------------------------------------------------------------------------
+  // rand(): 0 to 32767 from a linear congruential generator that is never seeded, so every run
+  // gets the same sequence (state x 22695477 + 1 modulo 2^32 from 1; the value is bits 16 to 30).
+  int Rand() {
+    rand_state_ = rand_state_ * 22695477u + 1u;
+    return static_cast<int>(rand_state_ >> 16 & 0x7FFF);
+  }
+
   const TextScreen& Screen() const { return screen_; }
 
  private:
@@ -189,6 +197,7 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  uint32_t rand_state_ = 1;
 };
 
 }  // namespace vellumor

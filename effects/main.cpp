@@ -1,0 +1,15 @@
+// vellumor-effects: the title ("I") or the finale ("W") screen, started by the engine.
+#include "effects/effects.h"
+#include "platform/host.h"
+
+int main(int argc, char** argv) {
+  vellumor::HostSession session(argv[0], vellumor::HostProgram::Effects);
+  return session.Run([&](vellumor::Pc& pc) {
+    if (vellumor::effects::WantsFinale(argc, argv)) {
+      vellumor::effects::ShowFinale(pc);
+    } else {
+      vellumor::effects::ShowTitle(pc);
+    }
+    return 0;
+  });
+}

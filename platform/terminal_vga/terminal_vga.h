@@ -1,0 +1,59 @@
+// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with upper
+// half-block characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the
+// picture's 4:3 and centred, once per frame shown. Keys typed in the terminal reach port 60h as
+// a press followed by its release (Esc as scan code 1). Waits sleep while they listen for keys.
+// Raw mode and the alternate screen last only while mode 13h is set; the terminal is left as it
+// was found, and keys typed during the screens are dropped, not handed on.
+#pragma once
+
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/front_end.h"
+#include "platform/scan_codes.h"
+
+namespace vellumor {
+
+class TerminalVgaFrontEnd : public FrontEnd {
+ public:
+  TerminalVgaFrontEnd(int input_fd, int output_fd);
+  ~TerminalVgaFrontEnd() override;
+
+  // Text the program writes is drawn into the frame buffer by the Pc; nothing goes to the
+  // terminal as text.
+  void ShowOutput(std::string_view, const TextScreen&) override {}
+  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
+  void Tone(int, int) override {}
+  // Sleeps for `duration_ms`, taking the keys typed meanwhile. Ctrl-C ends the program (130).
+  void Delay(int duration_ms) override;
+  void VideoModeChanged(int mode, const TextScreen& screen) override;
+
+  bool HasVga() const override { return true; }
+  void ShowFrame(const uint8_t* frame_buffer) override;
+  uint8_t Port60() override { return port60_.Read(); }
+
+ private:
+  void EnterGraphics();
+  void LeaveGraphics();
+  void TakeInput();
+  void WriteAll(std::string_view bytes);
+
+  int input_fd_;
+  int output_fd_;
+  bool in_graphics_ = false;
+  bool input_open_ = true;
+  termios saved_{};
+  bool saved_valid_ = false;
+  Port60Latch port60_;
+  std::string pending_input_;
+  // The cells drawn last, as top and bottom colours (packed RGB), for drawing only what changed.
+  int columns_ = 0;
+  int rows_ = 0;
+  std::vector<uint32_t> drawn_;
+};
+
+}  // namespace vellumor
