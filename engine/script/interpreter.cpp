@@ -17,6 +17,18 @@ uint8_t FoldCase(uint8_t c) {
 }  // namespace
 
 void Interpreter::CommandInterpreter() {
+  if (nesting_ >= kMaxNesting) {
+    TooDeep();
+    return;
+  }
+  struct Nested {
+    Interpreter& in;
+    explicit Nested(Interpreter& i) : in(i) { ++in.nesting_; }
+    ~Nested() {
+      if (--in.nesting_ == 0) in.nesting_reported_ = false;
+    }
+  } nested{*this};
+
   Reader& r = e.reader;
   GoOn = 0;
   uint8_t ch = r.GetNonBlank();
@@ -91,11 +103,25 @@ void Interpreter::CommandInterpreter() {
         break;
     }
   }
+  SkipSeparators();
+}
+
+void Interpreter::SkipSeparators() {
+  Reader& r = e.reader;
+  uint8_t ch = 0;
   do {
     ch = r.GetChar();
   } while (ch == ' ' || ch == ';');
   r.StepBack();
   ElseWarn = 0;
+}
+
+void Interpreter::TooDeep() {
+  GoOn = 0;
+  if (!nesting_reported_) e.errors.ReportError(kPlace, "Too deep nesting.", 0);
+  nesting_reported_ = true;
+  e.reader.GetNonBlank();
+  SkipSeparators();
 }
 
 void Interpreter::Conditional() {

@@ -9,6 +9,10 @@ class Engine;
 
 class Interpreter {
  public:
+  // Blocks and I commands nest by recursion; deeper than this a game text would only run the
+  // machine out of stack.
+  static constexpr int kMaxNesting = 1000;
+
   explicit Interpreter(Engine& e) : e(e) {}
 
   // Reads one command (or block) at TextPos and carries it out, or passes over it under DryRun.
@@ -29,6 +33,14 @@ class Interpreter {
  private:
   // The I command: its condition, its command and the optional else word with a second command.
   void Conditional();
+  // A command nested too deeply: reported once per script, and passed over a character at a
+  // time, so that reading still comes to an end.
+  void TooDeep();
+  // The blanks and ";" behind a command, which belong to it.
+  void SkipSeparators();
+
+  int nesting_ = 0;
+  bool nesting_reported_ = false;
 
   Engine& e;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "tests/support/fake_pc.h"
+#include "tests/support/game_text.h"
 #include "tests/support/open_game.h"
 
 namespace vellumor {
@@ -10,6 +11,7 @@ namespace {
 using testing::FakePc;
 using testing::GameText;
 using testing::OpenGameText;
+using testing::RecordedReports;
 using testing::Report0;
 using testing::TempDir;
 
@@ -161,6 +163,32 @@ TEST(Interpreter, Scripts) {
     EXPECT_EQ(r.vars, c.vars_after ? c.vars_after : c.vars_before) << name;
     EXPECT_EQ(r.place_pos, place_expected) << name;
     EXPECT_EQ(r.next, c.next) << name;
+  }
+}
+
+// Nesting runs on the machine's stack: a game text of nothing but braces must not exhaust it.
+TEST(Interpreter, TooDeepNestingIsReportedOncePerScriptAndPassedOver) {
+  FakePc fake;
+  TempDir dir;
+  RecordedReports reports;
+  Engine e{fake.pc, &reports};
+  const std::string deep = std::string(100000, '{') + "M (a)" + std::string(100000, '}');
+  const std::string plain = GameText("[INFO]\n[ROOM]\n" + deep + "\n[END]\n");
+  OpenGameText(e, plain);
+  for (const bool dry : {false, true}) {
+    reports.messages.clear();
+    e.reader.TextPos = static_cast<int32_t>(plain.find('{'));
+    e.interpreter.CheckingSyntax = dry;
+    if (dry) {
+      e.interpreter.RunDry();
+    } else {
+      e.interpreter.CommandInterpreter();
+    }
+    EXPECT_EQ(reports.messages, std::vector<std::string>{"Too deep nesting."});
+    EXPECT_EQ(reports.places[0], kCi);
+    // The blocks that could be read close with their braces; the rest stands behind them.
+    EXPECT_EQ(e.reader.TextPos, static_cast<int32_t>(plain.find('}') + Interpreter::kMaxNesting));
+    EXPECT_EQ(fake.TakeOutput(), "");
   }
 }
 
