@@ -25,6 +25,18 @@ int Startup::Main() {
   TraceStep("InitSetupIni()");
   e.settings.InitSetupIni();
 
+  TraceStep("InitText()");
+  e.loader.InitText();
+
+  TraceStep("CheckIntegrity()");
+  e.integrity.CheckIntegrity();
+  if (e.integrity.StoredCode != e.integrity.ComputedCode) {
+    s.PutRepeated('=', s.Columns);
+    s.PutStr("WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n");
+    s.PutRepeated('=', s.Columns);
+    s.Pause();
+  }
+
   TraceStep("ResetGame()");
   e.places.ResetGame();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -11,6 +12,9 @@ class Engine;
 
 class Loader {
  public:
+  // The longest name of "EXTEXE=" that is kept.
+  static constexpr size_t kExtExeLimit = 16;
+
   explicit Loader(Engine& e) : e(e) {}
 
   void InitText();

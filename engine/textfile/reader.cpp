@@ -14,6 +14,16 @@ void Reader::ClearCache() {
   CacheStart.fill(-kBlockSize);
 }
 
+void Reader::DeriveKey(const uint8_t stored[4]) {
+  static constexpr uint8_t kKnown[4] = {'T', 'E', 'X', 'T'};
+  for (int i = 0; i < 4; ++i) Key[i] = static_cast<uint8_t>(stored[i] ^ kKnown[i]);
+}
+
+void Reader::Cipher(uint8_t* bytes, size_t count, uint32_t position,
+                    const std::array<uint8_t, 4>& key) {
+  for (size_t j = 0; j < count; ++j) bytes[j] ^= key[(position + j) % 4];
+}
+
 uint8_t Reader::GetAbsChar() {
   if (TextLength == 0) StopIfNoText();
   const int32_t p = TextPos;
@@ -40,7 +50,7 @@ uint8_t Reader::GetAbsChar() {
   if (e.pc.ReadFile(TextFile, data.data(), kBlockSize) < 0) {
     e.errors.ReportError("char GetAbsChar()", "Error reading text file.", 0);
   }
-  for (int j = 0; j < kBlockSize; ++j) data[j] ^= Key[(static_cast<uint32_t>(p) + j) % 4];
+  Cipher(data.data(), kBlockSize, static_cast<uint32_t>(p), Key);
   CacheStart[block] = p;
   return data[0];
 }
@@ -71,11 +81,15 @@ int32_t Reader::GetTextLength() {
 }
 
 void Reader::StepBack() {
+  // Positions wrap as 32-bit values, as GetAbsChar moves them.
+  const auto back = [this](uint32_t n) {
+    TextPos = static_cast<int32_t>(static_cast<uint32_t>(TextPos) - n);
+  };
   for (;;) {
-    TextPos -= 2;
+    back(2);
     const uint8_t a = GetAbsChar();
     const uint8_t b = GetAbsChar();
-    TextPos -= 1;
+    back(1);
     if (!(IsLineSpace(a) && IsLineSpace(b))) return;
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vellumor {
@@ -31,6 +32,11 @@ class Reader {
   void StopIfNoText();
   // Every block empty (CacheStart -4096).
   void ClearCache();
+  // The key of a file from its first four bytes as stored: their plain text is always "TEXT".
+  void DeriveKey(const uint8_t stored[4]);
+  // Enciphers or deciphers (the same XOR) `count` bytes that stand at file position `position`.
+  static void Cipher(uint8_t* bytes, size_t count, uint32_t position,
+                     const std::array<uint8_t, 4>& key);
 
   int16_t TextFile = -1;  // a DOS handle of the platform; -1 when not open
   uint32_t TextLength = 0;
