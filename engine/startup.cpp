@@ -32,7 +32,8 @@ int Startup::Main() {
   e.integrity.CheckIntegrity();
   if (e.integrity.StoredCode != e.integrity.ComputedCode) {
     s.PutRepeated('=', s.Columns);
-    s.PutStr("WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n");
+    s.PutStr(
+        "WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n");
     s.PutRepeated('=', s.Columns);
     s.Pause();
   }

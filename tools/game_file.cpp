@@ -33,7 +33,9 @@ class CollectedReports : public ReportPolicy {
   std::vector<std::string> messages;
 };
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() {
+  return std::strerror(errno);
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ GameFile ReadGameFile(const std::string& path) {
   file.key = r.Key;
   file.plain.reserve(r.TextLength);
   r.SetTextPos(0);
-  for (uint32_t i = 0; i < r.TextLength; ++i) file.plain.push_back(static_cast<char>(r.GetAbsChar()));
+  for (uint32_t i = 0; i < r.TextLength; ++i)
+    file.plain.push_back(static_cast<char>(r.GetAbsChar()));
   if (!reports.messages.empty()) throw ToolError(path + ": " + reports.messages.front());
   file.header_ok = file.plain.compare(0, 8, "TEXTFILE") == 0;
   file.code_field = file.plain.substr(8, 8);
@@ -100,7 +103,8 @@ std::string WithCode(std::string plain, uint32_t code) {
 }
 
 GameKey ParseKey(const std::string& hex) {
-  if (hex.size() != 8) throw ToolError("bad key \"" + hex + "\": it takes eight hexadecimal digits");
+  if (hex.size() != 8)
+    throw ToolError("bad key \"" + hex + "\": it takes eight hexadecimal digits");
   GameKey key{};
   for (size_t i = 0; i < 8; ++i) {
     const char c = hex[i];

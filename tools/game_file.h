@@ -18,10 +18,10 @@ struct ToolError : std::runtime_error {
 using GameKey = std::array<uint8_t, 4>;
 
 struct GameFile {
-  std::string plain;           // every byte of the file, deciphered
-  GameKey key{};               // from the first four bytes, as the engine derives it
-  bool header_ok = false;      // the plain text begins with "TEXTFILE"
-  std::string code_field;      // the eight bytes behind the header
+  std::string plain;                    // every byte of the file, deciphered
+  GameKey key{};                        // from the first four bytes, as the engine derives it
+  bool header_ok = false;               // the plain text begins with "TEXTFILE"
+  std::string code_field;               // the eight bytes behind the header
   std::optional<uint32_t> stored_code;  // the code field as a number; none when it is not hex
   uint32_t computed_code = 0;
 };

@@ -65,7 +65,8 @@ int Main(const Arguments& arguments) {
   if (chosen == nullptr) {
     throw ToolError("unknown command \"" + arguments[0] + "\" (try vellumor-tool --help)");
   }
-  return chosen->run(Arguments(arguments.begin() + static_cast<long>(chosen_words), arguments.end()));
+  return chosen->run(
+      Arguments(arguments.begin() + static_cast<long>(chosen_words), arguments.end()));
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ void Loader::InitText() {
   r.TextFile = static_cast<int16_t>(e.pc.OpenRead(name, /*deny_write=*/true));
   r.ClearCache();
   if (r.TextFile < 0) {
-    errors.ReportError(kWhere, "Error opening text file. Possibly bad file specification in SETUP.INI.",
-                       1);
+    errors.ReportError(kWhere,
+                       "Error opening text file. Possibly bad file specification in SETUP.INI.", 1);
   }
 
   const int32_t length = e.pc.SeekFile(r.TextFile, 0, SeekFrom::End);
@@ -65,8 +65,8 @@ void Loader::InitText() {
     const char* header;
     int32_t* position;
   } const sections[] = {
-      {"[VARIABLES]", &layout.VariablesPos},   {"[FIRSTDO]", &layout.FirstDoPos},
-      {"[LASTDO]", &layout.LastDoPos},         {"[EQUALWORDS]", &layout.EqualWordsPos},
+      {"[VARIABLES]", &layout.VariablesPos}, {"[FIRSTDO]", &layout.FirstDoPos},
+      {"[LASTDO]", &layout.LastDoPos},       {"[EQUALWORDS]", &layout.EqualWordsPos},
       {"[FKEYS]", &layout.FKeysPos},
   };
   for (const Section& section : sections) {

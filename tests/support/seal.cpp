@@ -40,6 +40,8 @@ std::string SealGameText(const std::string& plain, const uint8_t key[4]) {
   return tool::EncipherGameText(tool::WithCode(plain, code), game_key);
 }
 
-uint32_t ComputedCodeOf(const std::string& plain) { return ComputedCodeOfStored(plain); }
+uint32_t ComputedCodeOf(const std::string& plain) {
+  return ComputedCodeOfStored(plain);
+}
 
 }  // namespace vellumor::testing
