@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/pc.h"
 #include "platform/vga_palette.h"
@@ -20,6 +22,35 @@ constexpr int kHeight = 200;
 constexpr uint32_t kNothingDrawn = 0xFFFFFFFF;
 // How long a lone Esc waits for the rest of an escape sequence.
 constexpr int kEscapeWaitMs = 30;
+
+constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+constexpr char kLeaveSequence[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+
+// A signal handler can reach no object: what it needs to put the terminal back lives here, set
+// before the terminal is changed and cleared after it is put back.
+struct SignalRestore {
+  volatile sig_atomic_t active = 0;
+  int input_fd = 0;
+  int output_fd = 1;
+  termios saved{};
+  bool saved_valid = false;
+  struct sigaction previous[std::size(kFatalSignals)] = {};
+};
+SignalRestore g_restore;
+
+// A way out that the program did not choose: restore, then let the signal do what it does.
+void RestoreAndReraise(int signal_number) {
+  if (g_restore.active) {
+    g_restore.active = 0;
+    [[maybe_unused]] const ssize_t n =
+        ::write(g_restore.output_fd, kLeaveSequence, sizeof kLeaveSequence - 1);
+    if (g_restore.saved_valid) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
 
 struct Layout {
   int left = 0;  // first cell column, 0-based
@@ -94,6 +125,17 @@ void TerminalVgaFrontEnd::WriteAll(std::string_view bytes) {
 void TerminalVgaFrontEnd::EnterGraphics() {
   if (in_graphics_) return;
   saved_valid_ = tcgetattr(input_fd_, &saved_) == 0;
+  g_restore.input_fd = input_fd_;
+  g_restore.output_fd = output_fd_;
+  g_restore.saved = saved_;
+  g_restore.saved_valid = saved_valid_;
+  g_restore.active = 1;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    struct sigaction action {};
+    action.sa_handler = RestoreAndReraise;
+    sigemptyset(&action.sa_mask);
+    sigaction(kFatalSignals[i], &action, &g_restore.previous[i]);
+  }
   if (saved_valid_) {
     termios raw = saved_;
     raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
@@ -103,7 +145,7 @@ void TerminalVgaFrontEnd::EnterGraphics() {
     tcsetattr(input_fd_, TCSANOW, &raw);
   }
   // Alternate screen, no cursor, black.
-  WriteAll("\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;2;0;0;0m\x1b[2J");
+  WriteAll(kEnterSequence);
   in_graphics_ = true;
   columns_ = rows_ = 0;
   drawn_.clear();
@@ -112,11 +154,15 @@ void TerminalVgaFrontEnd::EnterGraphics() {
 void TerminalVgaFrontEnd::LeaveGraphics() {
   if (!in_graphics_) return;
   in_graphics_ = false;
-  WriteAll("\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l");
+  WriteAll(kLeaveSequence);
   if (saved_valid_) {
     // Keys typed during the screen belong to it; none reaches the next program.
     tcflush(input_fd_, TCIFLUSH);
     tcsetattr(input_fd_, TCSANOW, &saved_);
+  }
+  g_restore.active = 0;
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &g_restore.previous[i], nullptr);
   }
   pending_input_.clear();
 }
