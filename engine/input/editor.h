@@ -12,6 +12,8 @@ class Editor {
  public:
   static constexpr int kLineLength = 255;
   static constexpr int kHistoryLines = 16;
+  // FKey stops with "Too long text." once a text has this many characters.
+  static constexpr int16_t kFKeyTextLimit = 31;
 
   explicit Editor(Engine& e) : e(e) {}
 
@@ -34,6 +36,23 @@ class Editor {
   std::array<uint16_t, 256> WordLen{};
 
  private:
+  // Columns - 8: the editable and visible part of CmdLine.
+  int16_t Width() const;
+  bool LineIsBlank() const;
+  // All blanks, CursorPos 0.
+  void ClearLine();
+  // Positions from Width() on become blanks.
+  void BlankHiddenPart();
+  // Prints the line from the first column and brings the screen cursor back to CursorPos.
+  void Redraw();
+  // Behind the last non-blank character, but never beyond the last position.
+  int16_t EndPosition() const;
+  // Handles the scan code of an extended key; true when the line is to be entered.
+  bool HandleExtendedKey(uint8_t scan_code);
+  void EnterLine();
+  void StoreInHistory();
+  void BuildWordList();
+
   Engine& e;
 };
 

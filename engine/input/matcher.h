@@ -25,6 +25,14 @@ class Matcher {
   uint16_t CmdLength = 0;  // the end mark 26 included
 
  private:
+  // False once Cmd is SAVE, LOAD or DEL with a name behind it.
+  bool SubstitutionAllowed() const;
+  // Reads one item of a synonym line into Str2 (the replacement) or Str (an alternative);
+  // returns the character that ended it.
+  uint8_t ReadItem(bool into_str2, bool alternative);
+  // Replaces every occurrence of the alternative in Str by the replacement in Str2.
+  void Substitute(bool& allowed);
+
   Engine& e;
 };
 

@@ -1,0 +1,139 @@
+#include "engine/input/matcher.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr uint8_t kBlank = 32;
+constexpr uint8_t kEndMark = 26;
+
+uint8_t FoldCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(const uint8_t* a, const uint8_t* b, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Matcher::MakeCmd() {
+  const Editor& ed = e.editor;
+  CmdLength = 0;
+  // One byte stays free for the end mark. Only a line wider than any screen could need it.
+  auto append = [this](uint8_t c) {
+    if (CmdLength < kCmdSize - 1) Cmd[CmdLength++] = c;
+  };
+  for (uint16_t i = 0; i < ed.WordCount; ++i) {
+    for (uint16_t k = 0; k < ed.WordLen[i]; ++k) append(ed.CmdLine[ed.WordStart[i] + k]);
+    append(kBlank);
+  }
+  if (CmdLength > 0 && Cmd[CmdLength - 1] == kBlank) --CmdLength;
+  Cmd[CmdLength++] = kEndMark;
+}
+
+bool Matcher::SubstitutionAllowed() const {
+  // The save name behind SAVE, LOAD and DEL is the player's own and stays as typed.
+  static constexpr uint8_t kSave[] = {'S', 'A', 'V', 'E', ' '};
+  static constexpr uint8_t kLoad[] = {'L', 'O', 'A', 'D', ' '};
+  static constexpr uint8_t kDel[] = {'D', 'E', 'L', ' '};
+  if (CmdLength > 6 &&
+      (EqualIgnoringCase(Cmd.data(), kSave, 5) || EqualIgnoringCase(Cmd.data(), kLoad, 5))) {
+    return false;
+  }
+  return !(CmdLength > 5 && EqualIgnoringCase(Cmd.data(), kDel, 4));
+}
+
+uint8_t Matcher::ReadItem(bool into_str2, bool alternative) {
+  Reader& r = e.reader;
+  Strings& s = e.strings;
+  const uint8_t* text = into_str2 ? s.Str2.data() : s.Str.data();
+  const uint16_t& len = into_str2 ? s.Str2Len : s.StrLen;
+  uint8_t ch = 0;
+  for (;;) {
+    ch = r.GetChar();
+    if (ch == '=' || (alternative && ch == ';')) break;
+    if (ch == '[' || ch == kEndMark) {
+      e.errors.ReportError("void EqualWords()", "Unexpected end of part.", 0);
+      break;
+    }
+    if (ch == kBlank && len == 0) continue;
+    if (into_str2) {
+      s.AddToStr2(ch);
+    } else {
+      s.AddToStr(ch);
+    }
+  }
+  if (len > 0 && text[len - 1] == kBlank) {
+    if (into_str2) {
+      --s.Str2Len;
+    } else {
+      --s.StrLen;
+    }
+  }
+  return ch;
+}
+
+void Matcher::Substitute(bool& allowed) {
+  const Strings& s = e.strings;
+  const int alt_len = s.StrLen;
+  const int rep_len = s.Str2Len;
+  for (int i = 0; i + alt_len < kCmdSize; ++i) {
+    const int after = i + alt_len;
+    if (i > 0 && Cmd[i - 1] != kBlank) continue;
+    if (Cmd[after] != kBlank && Cmd[after] != kEndMark) continue;
+    if (after >= CmdLength || !allowed) continue;
+    if (!EqualIgnoringCase(Cmd.data() + i, s.Str.data(), alt_len)) continue;
+
+    if (rep_len < alt_len) {
+      const int diff = alt_len - rep_len;
+      for (int k = after; k < kCmdSize; ++k) Cmd[k - diff] = Cmd[k];
+      CmdLength = static_cast<uint16_t>(CmdLength - diff);
+    } else if (rep_len > alt_len) {
+      const int diff = rep_len - alt_len;
+      for (int k = kCmdSize - 1 - diff; k >= after; --k) Cmd[k + diff] = Cmd[k];
+      CmdLength = static_cast<uint16_t>(CmdLength + diff);
+    }
+    const int copied = std::min(rep_len, kCmdSize - i);
+    std::copy_n(s.Str2.begin(), copied, Cmd.begin() + i);
+    // What was pushed past the last byte is lost; the command still ends with its end mark.
+    if (CmdLength > kCmdSize) {
+      CmdLength = kCmdSize;
+      Cmd[kCmdSize - 1] = kEndMark;
+    }
+    if (!SubstitutionAllowed()) allowed = false;
+  }
+}
+
+void Matcher::EqualWords() {
+  if (e.layout.EqualWordsPos == 0) return;
+  bool allowed = SubstitutionAllowed();
+  Reader& r = e.reader;
+  const int32_t kept_position = r.GetTextPos();
+  r.SetTextPos(e.layout.EqualWordsPos);
+  for (;;) {
+    e.strings.ClearStr2();
+    uint8_t end = ReadItem(true, false);
+    // Every read past the end of the file meets the end mark again, so nothing more can follow.
+    while (end != kEndMark) {
+      e.strings.ClearStr();
+      end = ReadItem(false, true);
+      Substitute(allowed);
+      if (end == ';') break;
+    }
+    if (end == kEndMark) break;
+    const uint8_t next = r.GetNonBlank();
+    r.StepBack();
+    if (next == '[' || next == kEndMark) break;
+  }
+  r.SetTextPos(kept_position);
+}
+
+}  // namespace vellumor
