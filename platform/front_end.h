@@ -34,9 +34,15 @@ class FrontEnd {
   virtual void Delay(int duration_ms) = 0;
   // The screen was cleared by a mode change (text or graphics).
   virtual void VideoModeChanged(int /*mode*/, const TextScreen& /*screen*/) {}
+  // The program prints in `code_page` (437, 852 or 867) from now on: the bytes of `screen`
+  // and the letters typed are taken in it.
+  virtual void DisplayCodePageChanged(uint16_t /*code_page*/, const TextScreen& /*screen*/) {}
   // Called around a child program: the front end hands the terminal over and takes it back.
   virtual void BeforeChild() {}
   virtual void AfterChild() {}
+  // Hands the terminal back for good, before the program's end is reported (an exception on
+  // its way out of main); nothing is shown afterwards.
+  virtual void Release() {}
 
   // ---- VGA (effects program) ----
   virtual bool HasVga() const { return false; }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/plain/plain_front_end.h"
+#include "platform/terminal/terminal_front_end.h"
 #include "platform/vga_display.h"
 
 namespace vellumor {
@@ -27,9 +28,20 @@ std::string ProgramDirectory(const char* argv0) {
   return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
+// The code page that DOS reports, which the screen shows until the program names its own.
+uint16_t DosCodePage() {
+  const std::string code_page = Environment("VELLUMOR_CODEPAGE");
+  return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
+}
+
 std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
   if (program == HostProgram::Effects) {
     if (auto vga = MakeVgaFrontEnd()) return vga;
+  } else if (isatty(0) && isatty(1) && Environment("VELLUMOR_CONSOLE") != "plain") {
+    TerminalOptions options;
+    options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
+    options.code_page = DosCodePage();
+    return std::make_unique<TerminalFrontEnd>(options);
   }
   PlainOptions options;
   options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
@@ -82,6 +94,12 @@ int HostSession::Run(const std::function<int(Pc&)>& program) {
     exit_code = program(*pc_);
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
+  } catch (...) {
+    // Something went wrong past every handler: the terminal is put back first, so that the
+    // report of what happened reaches the player's own screen.
+    pc_->Flush();
+    front_end_->Release();
+    throw;
   }
   pc_->Flush();
   return exit_code;

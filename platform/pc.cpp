@@ -280,6 +280,11 @@ std::optional<uint16_t> Pc::GetActiveCodePage() {
   return code_page_;
 }
 
+void Pc::SetDisplayCodePage(uint16_t code_page) {
+  Flush();
+  front_end_.DisplayCodePageChanged(code_page, screen_);
+}
+
 // ---- Directory search --------------------------------------------------------------------
 
 bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found) {

@@ -96,6 +96,10 @@ class Pc {
   // Function 6601h: the active code page, or nothing when DOS reports failure.
   std::optional<uint16_t> GetActiveCodePage();
   void SetActiveCodePage(std::optional<uint16_t> code_page) { code_page_ = code_page; }
+  // The code page the program prints in (437, 852 or 867), so that a front end on a Unicode
+  // display shows its bytes and takes typed letters in it. Until it is called the front end
+  // uses the code page that DOS reports. Not a DOS service: the display's font.
+  void SetDisplayCodePage(uint16_t code_page);
 
   // Find first / find next over the current directory. `pattern` is a DOS pattern such as
   // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.

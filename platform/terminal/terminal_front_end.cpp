@@ -1,0 +1,418 @@
+#include "platform/terminal/terminal_front_end.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "platform/code_pages.h"
+#include "platform/text_screen.h"
+
+namespace vellumor {
+namespace {
+
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int kEscapeWaitMs = 100;
+
+// The kitty keyboard protocol's flags: disambiguate, report releases, report alternate keys,
+// report every key as a sequence (so that Shift alone is reported), report the text typed.
+constexpr const char* kKittyPush = "\x1b[>31u\x1b[?u";
+constexpr const char* kKittyPop = "\x1b[<u";
+
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+
+// A signal handler can reach no object, so the little it needs to put the terminal back lives
+// here, filled while the terminal is taken over. This is the front end's only state outside
+// its object, and there is one terminal per process.
+struct SignalRestore {
+  volatile sig_atomic_t armed = 0;
+  int fd = -1;
+  termios saved{};
+  char sequence[64] = {};
+  size_t length = 0;
+  int wake_read_fd = -1;
+  int wake_write_fd = -1;
+  struct sigaction previous[std::size(kFatalSignals)] = {};
+  struct sigaction previous_winch = {};
+};
+SignalRestore g_restore;
+
+void WriteRaw(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// A way out that the program did not choose: restore, then let the signal do what it does.
+void RestoreAndReraise(int signal_number) {
+  if (g_restore.armed) {
+    g_restore.armed = 0;
+    WriteRaw(g_restore.fd, g_restore.sequence, g_restore.length);
+    tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
+  }
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void WakeOnResize(int) {
+  const int saved_errno = errno;
+  if (g_restore.wake_write_fd >= 0) {
+    const char byte = 'w';
+    [[maybe_unused]] const ssize_t n = ::write(g_restore.wake_write_fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+// While a child program has the terminal, Ctrl-C is its break, not ours. A handler rather than
+// SIG_IGN, so that the child starts with the default action.
+void IgnoreWhileChildRuns(int) {}
+
+void SetHandler(int signal_number, void (*handler)(int), struct sigaction* previous) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = signal_number == SIGWINCH ? SA_RESTART : 0;
+  sigaction(signal_number, &action, previous);
+}
+
+void AppendCursorTo(std::string& out, int row, int column) {
+  out += "\x1b[";
+  out += std::to_string(row + 1);
+  out += ';';
+  out += std::to_string(column + 1);
+  out += 'H';
+}
+
+// What a cell shows on the terminal: byte 0 is a blank, and the soft hyphen of 852, which
+// terminals may show as nothing, is a hyphen, as the VGA font draws it.
+char32_t Shown(uint16_t code_page, uint8_t byte) {
+  const char32_t code_point = CodePageToUnicode(code_page, byte);
+  if (code_point == 0) return U' ';
+  if (code_point == 0xAD) return U'-';
+  return code_point;
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd(TerminalOptions options)
+    : options_(options), decoder_(options.code_page) {
+#ifdef TIOCLINUX
+  char shift_query = 6;  // TIOCL_GETSHIFTSTATE: answered only by the Linux console
+  linux_console_ = ioctl(options_.input_fd, TIOCLINUX, &shift_query) == 0;
+#endif
+  have_saved_ = tcgetattr(options_.input_fd, &saved_) == 0;
+  int wake[2] = {-1, -1};
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g_restore.wake_read_fd = wake[0];
+    g_restore.wake_write_fd = wake[1];
+  }
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    SetHandler(kFatalSignals[i], RestoreAndReraise, &g_restore.previous[i]);
+  }
+  SetHandler(SIGWINCH, WakeOnResize, &g_restore.previous_winch);
+  TakeOver();
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() {
+  Release();
+}
+
+void TerminalFrontEnd::Release() {
+  if (released_) return;
+  released_ = true;
+  HandBack(true);
+  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+    sigaction(kFatalSignals[i], &g_restore.previous[i], nullptr);
+  }
+  sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
+  for (int* fd : {&g_restore.wake_read_fd, &g_restore.wake_write_fd}) {
+    if (*fd >= 0) close(*fd);
+    *fd = -1;
+  }
+}
+
+void TerminalFrontEnd::TakeOver() {
+  if (taken_over_ || !have_saved_) return;
+  termios raw = saved_;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  // What puts the terminal back, ready for a signal handler before anything is changed.
+  std::string restore = "\x1b[r";
+  if (!linux_console_) restore += kKittyPop;
+  restore += "\x1b[?1049l\x1b[?25h";
+  std::memcpy(g_restore.sequence, restore.data(), restore.size());
+  g_restore.length = restore.size();
+  g_restore.fd = options_.input_fd;
+  g_restore.saved = saved_;
+  g_restore.armed = 1;
+
+  tcsetattr(options_.input_fd, TCSADRAIN, &raw);
+  std::string start = "\x1b[?1049h\x1b[H\x1b[2J";
+  if (!linux_console_) start += kKittyPush;
+  WriteAll(start);
+  taken_over_ = true;
+  shown_.clear();
+  ReadTerminalSize();
+}
+
+void TerminalFrontEnd::HandBack(bool for_good) {
+  if (!taken_over_) return;
+  taken_over_ = false;
+  g_restore.armed = 0;
+  WriteRaw(options_.output_fd, g_restore.sequence, g_restore.length);
+  // At the very end, what the player typed ahead (and any late answer of the terminal) is
+  // dropped rather than left for the shell to run.
+  tcsetattr(options_.input_fd, for_good ? TCSAFLUSH : TCSADRAIN, &saved_);
+}
+
+void TerminalFrontEnd::BeforeChild() {
+  HandBack(false);
+  SetHandler(SIGINT, IgnoreWhileChildRuns, nullptr);
+  SetHandler(SIGQUIT, IgnoreWhileChildRuns, nullptr);
+}
+
+void TerminalFrontEnd::AfterChild() {
+  SetHandler(SIGINT, RestoreAndReraise, nullptr);
+  SetHandler(SIGQUIT, RestoreAndReraise, nullptr);
+  TakeOver();
+  if (screen_ != nullptr) Draw(*screen_, 0);
+}
+
+void TerminalFrontEnd::WriteAll(const std::string& bytes) {
+  WriteRaw(options_.output_fd, bytes.data(), bytes.size());
+}
+
+void TerminalFrontEnd::ReadTerminalSize() {
+  winsize size{};
+  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    terminal_columns_ = size.ws_col;
+    terminal_rows_ = size.ws_row;
+  }
+}
+
+bool TerminalFrontEnd::TooSmall(const TextScreen& screen) const {
+  return terminal_columns_ < screen.Columns() || terminal_rows_ < screen.Rows();
+}
+
+bool TerminalFrontEnd::ResizePending() {
+  if (g_restore.wake_read_fd < 0) return false;
+  bool woken = false;
+  char drain[64];
+  while (::read(g_restore.wake_read_fd, drain, sizeof drain) > 0) woken = true;
+  return woken;
+}
+
+void TerminalFrontEnd::HandleResize() {
+  ReadTerminalSize();
+  shown_.clear();
+  if (screen_ != nullptr) Draw(*screen_, 0);
+}
+
+void TerminalFrontEnd::Draw(const TextScreen& screen, int bells) {
+  if (!taken_over_) return;
+  screen_ = &screen;
+  std::string out;
+  if (bells > 0) out += '\a';
+  const int columns = screen.Columns();
+  const int rows = screen.Rows();
+  if (TooSmall(screen)) {
+    const std::string lines[] = {
+        "This game needs a terminal of " + std::to_string(columns) + " x " + std::to_string(rows) +
+            " characters.",
+        "This one has " + std::to_string(terminal_columns_) + " x " +
+            std::to_string(terminal_rows_) + ": please make it larger.",
+    };
+    out += "\x1b[H\x1b[2J";
+    for (int i = 0; i < 2 && i < terminal_rows_; ++i) {
+      AppendCursorTo(out, i, 0);
+      out += lines[i].substr(0, static_cast<size_t>(terminal_columns_));
+    }
+    shown_.clear();
+    WriteAll(out);
+    return;
+  }
+
+  std::string cells;
+  const size_t count = static_cast<size_t>(columns) * rows;
+  const uint64_t scrolls = screen.ScrollCount() - shown_scrolls_;
+  shown_scrolls_ = screen.ScrollCount();
+  if (shown_.size() != count || shown_columns_ != columns) {
+    cells += "\x1b[H\x1b[2J";
+    shown_.assign(count, U' ');
+    shown_columns_ = columns;
+  } else if (scrolls >= static_cast<uint64_t>(rows)) {
+    cells += "\x1b[H\x1b[2J";
+    std::fill(shown_.begin(), shown_.end(), U' ');
+  } else if (scrolls > 0) {
+    // Let the terminal scroll the rows of the screen, as the BIOS did; only what is new on
+    // them is drawn afterwards.
+    const int k = static_cast<int>(scrolls);
+    cells += "\x1b[1;" + std::to_string(rows) + "r";
+    AppendCursorTo(cells, rows - 1, 0);
+    cells.append(static_cast<size_t>(k), '\n');
+    cells += "\x1b[r";
+    std::copy(shown_.begin() + static_cast<ptrdiff_t>(k) * columns, shown_.end(), shown_.begin());
+    std::fill(shown_.end() - static_cast<ptrdiff_t>(k) * columns, shown_.end(), U' ');
+  }
+  int at_row = -1;
+  int at_column = -1;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const char32_t glyph = Shown(options_.code_page, screen.Cell(column, row));
+      char32_t& shown = shown_[static_cast<size_t>(row) * columns + column];
+      if (shown == glyph) continue;
+      if (at_row != row || at_column != column) AppendCursorTo(cells, row, column);
+      AppendUtf8(cells, glyph);
+      shown = glyph;
+      at_row = row;
+      at_column = column + 1;
+      // In the last column the terminal waits to wrap: only a fresh position is certain.
+      if (at_column >= terminal_columns_) at_row = -1;
+    }
+  }
+  const bool cursor_moved =
+      screen.CursorRow() != cursor_row_ || screen.CursorColumn() != cursor_column_;
+  if (!cells.empty() || cursor_moved) {
+    out += "\x1b[?25l";
+    out += cells;
+    AppendCursorTo(out, screen.CursorRow(), screen.CursorColumn());
+    out += "\x1b[?25h";
+    cursor_row_ = screen.CursorRow();
+    cursor_column_ = screen.CursorColumn();
+  }
+  if (!out.empty()) WriteAll(out);
+}
+
+void TerminalFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {
+  if (!taken_over_) return;
+  if (ResizePending()) ReadTerminalSize();
+  Draw(screen, static_cast<int>(std::count(bytes.begin(), bytes.end(), '\a')));
+}
+
+void TerminalFrontEnd::VideoModeChanged(int, const TextScreen& screen) {
+  shown_.clear();
+  Draw(screen, 0);
+}
+
+void TerminalFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) {
+  options_.code_page = code_page;
+  decoder_.SetCodePage(code_page);
+  // The cells keep their bytes; only those whose letter differs in the new page are drawn.
+  Draw(screen, 0);
+}
+
+TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
+  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {g_restore.wake_read_fd, POLLIN, 0}};
+  const nfds_t count = g_restore.wake_read_fd >= 0 ? 2 : 1;
+  const int ready = poll(fds, count, timeout_ms);
+  if (ready < 0) return errno == EINTR ? Input::Nothing : Input::Gone;
+  if (ready == 0) return Input::Nothing;
+  if (count == 2 && (fds[1].revents & POLLIN) && ResizePending()) HandleResize();
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    char buffer[512];
+    const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Nothing;
+    if (n <= 0) {
+      terminal_gone_ = true;
+      return Input::Gone;
+    }
+    decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+    CollectKeys();
+    return Input::Data;
+  }
+  return Input::Nothing;
+}
+
+void TerminalFrontEnd::CollectKeys() {
+  InputEvent event;
+  while (decoder_.Next(event)) {
+    if (event.kind == InputEvent::Kind::Refused) {
+      WriteAll("\a");
+    } else {
+      keys_.push_back(event.key);
+    }
+  }
+}
+
+Key TerminalFrontEnd::WaitKey() {
+  for (;;) {
+    if (!keys_.empty()) {
+      const bool small = screen_ != nullptr && TooSmall(*screen_);
+      if (!small) {
+        const Key key = keys_.front();
+        keys_.erase(keys_.begin());
+        return key;
+      }
+      // While the notice stands the program waits, except for a break.
+      const auto brk =
+          std::find_if(keys_.begin(), keys_.end(), [](const Key& k) { return k.character == 3; });
+      if (brk != keys_.end()) {
+        keys_.clear();
+        return Key{Key::Kind::Pressed, 3, 0};
+      }
+    }
+    if (terminal_gone_ || !taken_over_) return Key{Key::Kind::EndOfInput};
+    const bool pending = decoder_.Pending();
+    const Input input = ReadInput(pending ? kEscapeWaitMs : -1);
+    if (input == Input::Gone) return Key{Key::Kind::EndOfInput};
+    if (input == Input::Nothing && pending) {
+      decoder_.Timeout();
+      CollectKeys();
+    }
+  }
+}
+
+uint8_t TerminalFrontEnd::ShiftFlags() {
+  if (options_.shift_held) return 3;
+#ifdef TIOCLINUX
+  if (linux_console_) {
+    char state = 6;  // TIOCL_GETSHIFTSTATE
+    if (ioctl(options_.input_fd, TIOCLINUX, &state) != 0) return 0;
+    // The keymap's Shift (bit 0), or its left (4) and right (5) Shift.
+    const auto bits = static_cast<uint8_t>(state);
+    uint8_t flags = 0;
+    if (bits & 0x20) flags |= 1;
+    if (bits & 0x10) flags |= 2;
+    if ((bits & 1) && flags == 0) flags = 2;
+    return flags;
+  }
+#endif
+  if (!taken_over_) return 0;
+  // The kitty keyboard protocol reports Shift among the keys: read what has come so far.
+  while (ReadInput(0) == Input::Data) {
+  }
+  return decoder_.KittyActive() ? decoder_.ShiftFlags() : 0;
+}
+
+void TerminalFrontEnd::Tone(int hz, int duration_ms) {
+  // The error beep is the terminal's bell; a terminal has no other sounds.
+  if (hz == 200 && taken_over_) WriteAll("\a");
+  Delay(duration_ms);
+}
+
+void TerminalFrontEnd::Delay(int duration_ms) {
+  if (duration_ms <= 0) return;
+  timespec left{duration_ms / 1000, static_cast<long>(duration_ms % 1000) * 1000000};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+}  // namespace vellumor

@@ -1,0 +1,161 @@
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace vellumor {
+namespace {
+
+// The keys as the plain console would take them: an extended key is 0 and its scan code, a
+// refused letter is "!".
+std::string Decode(KeyDecoder& decoder, std::string_view bytes, bool timeout = true) {
+  decoder.Feed(bytes);
+  if (timeout && decoder.Pending()) decoder.Timeout();
+  std::string keys;
+  InputEvent event;
+  while (decoder.Next(event)) {
+    if (event.kind == InputEvent::Kind::Refused) {
+      keys += '!';
+      continue;
+    }
+    keys += static_cast<char>(event.key.character);
+    if (event.key.character == 0) keys += static_cast<char>(event.key.scan_code);
+  }
+  return keys;
+}
+
+std::string Extended(int scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
+
+TEST(KeyDecoder, SequencesBecomeDosKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"xterm Up", "\x1b[A", Extended(72)},
+      {"xterm Down", "\x1b[B", Extended(80)},
+      {"xterm Right", "\x1b[C", Extended(77)},
+      {"xterm Left", "\x1b[D", Extended(75)},
+      {"application Up", "\x1bOA", Extended(72)},
+      {"application Left", "\x1bOD", Extended(75)},
+      {"xterm Home", "\x1b[H", Extended(71)},
+      {"xterm End", "\x1b[F", Extended(79)},
+      {"application Home", "\x1bOH", Extended(71)},
+      {"application End", "\x1bOF", Extended(79)},
+      {"VT220 Home", "\x1b[1~", Extended(71)},
+      {"VT220 Ins", "\x1b[2~", Extended(82)},
+      {"VT220 Del", "\x1b[3~", Extended(83)},
+      {"VT220 End", "\x1b[4~", Extended(79)},
+      {"PgUp", "\x1b[5~", Extended(73)},
+      {"PgDn", "\x1b[6~", Extended(81)},
+      {"rxvt Home", "\x1b[7~", Extended(71)},
+      {"rxvt End", "\x1b[8~", Extended(79)},
+      {"xterm F1", "\x1bOP", Extended(59)},
+      {"xterm F4", "\x1bOS", Extended(62)},
+      {"VT220 F1", "\x1b[11~", Extended(59)},
+      {"VT220 F3", "\x1b[13~", Extended(61)},
+      {"F5", "\x1b[15~", Extended(63)},
+      {"F6", "\x1b[17~", Extended(64)},
+      {"F10", "\x1b[21~", Extended(68)},
+      {"F11", "\x1b[23~", Extended(133)},
+      {"F12", "\x1b[24~", Extended(134)},
+      {"Linux console F1", "\x1b[[A", Extended(59)},
+      {"Linux console F5", "\x1b[[E", Extended(63)},
+      {"Shift F1", "\x1b[1;2P", Extended(84)},
+      {"Ctrl F12", "\x1b[24;5~", Extended(138)},
+      {"Ctrl Left", "\x1b[1;5D", Extended(115)},
+      {"Shift Up is Up", "\x1b[1;2A", Extended(72)},
+      {"old xterm Shift F2", "\x1bO2Q", Extended(85)},
+      {"Shift Tab", "\x1b[Z", Extended(15)},
+      {"Enter", "\r", "\r"},
+      {"Backspace as 127", "\x7f", "\b"},
+      {"Backspace as 8", "\b", "\b"},
+      {"Tab", "\t", "\t"},
+      {"Ctrl A and Ctrl Z", "\x01\x1a", "\x01\x1a"},
+      {"Ctrl C", "\x03", "\x03"},
+      {"letters", "go n", "go n"},
+      {"keypad in application mode", "\x1bOq\x1bOM", "1\r"},
+      {"an unknown sequence is no key", "\x1b[99~x", "x"},
+      {"a report of the terminal is no key", "\x1b[?1u", ""},
+      {"two keys in one read", "\x1b[A\x1b[B", Extended(72) + Extended(80)},
+      {"lone Esc", "\x1b", "\x1b"},
+      {"Esc then a letter", "\x1bq", "\x1bq"},
+      {"Esc Esc", "\x1b\x1b", "\x1b\x1b"},
+      {"kitty a with its text", "\x1b[97;;97u", "a"},
+      {"kitty Shift a", "\x1b[97:65;2;65u", "A"},
+      {"kitty Shift a, no text", "\x1b[97:65;2u", "A"},
+      {"kitty Ctrl C", "\x1b[99;5u", "\x03"},
+      {"kitty Esc", "\x1b[27u", "\x1b"},
+      {"kitty Enter, Tab, Backspace", "\x1b[13u\x1b[9u\x1b[127u", "\r\t\b"},
+      {"kitty release is no key", "\x1b[97;1:3u\x1b[1;1:3A", ""},
+      {"kitty repeat is a key", "\x1b[1;1:2A", Extended(72)},
+      {"kitty keypad Enter", "\x1b[57414u", "\r"},
+      {"kitty Caps Lock alone", "\x1b[57358u", ""},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    EXPECT_EQ(Decode(decoder, c.bytes), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, LettersTypedAsUtf8BecomeBytesOfTheCodePage) {
+  struct Case {
+    uint16_t code_page;
+    std::string typed;
+    std::string keys;
+  } cases[] = {
+      {852, "š", "\xE7"},
+      {867, "š", "\xA8"},
+      {437, "é", "\x82"},
+      {852, "ŘÍZEK", "\xFC\xD6ZEK"},
+      {437, "š", "!"},                  // 437 has no s with caron
+      {852, "♥", "!"},                  // a control glyph is not a letter to type
+      {852, "\x1b[115;;353u", "\xE7"},  // kitty's text
+      {867, "\xC5", "!"},               // half a letter, and nothing follows
+      {867, "\xFF", "!"},               // not UTF-8
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(c.code_page);
+    EXPECT_EQ(Decode(decoder, c.typed), c.keys) << c.code_page << " " << c.typed;
+  }
+}
+
+TEST(KeyDecoder, ASequenceSplitAcrossReadsWaits) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Decode(decoder, "\x1b", false), "");
+  EXPECT_TRUE(decoder.Pending());
+  EXPECT_EQ(Decode(decoder, "[2", false), "");
+  EXPECT_EQ(Decode(decoder, "4~", false), Extended(134));
+  EXPECT_EQ(Decode(decoder, "\xC5", false), "");
+  EXPECT_EQ(Decode(decoder, "\xA1", false), "!");  // š, which 437 lacks
+  decoder.SetCodePage(852);
+  EXPECT_EQ(Decode(decoder, "\xC5\xA1", false), "\xE7");
+  EXPECT_FALSE(decoder.Pending());
+}
+
+TEST(KeyDecoder, KittyReportsShift) {
+  KeyDecoder decoder;
+  Decode(decoder, "\x1b[57441;2u");
+  EXPECT_FALSE(decoder.KittyActive());
+  EXPECT_EQ(decoder.ShiftFlags(), 2);  // the key itself is Shift, whatever the terminal
+  Decode(decoder, "\x1b[57441;1:3u");
+  EXPECT_EQ(decoder.ShiftFlags(), 0);
+  Decode(decoder, "\x1b[?31u");  // the answer to the query: the protocol is on
+  EXPECT_TRUE(decoder.KittyActive());
+  Decode(decoder, "\x1b[57447;2u");
+  EXPECT_EQ(decoder.ShiftFlags(), 1);
+  Decode(decoder, "\x1b[57441;2u");
+  EXPECT_EQ(decoder.ShiftFlags(), 3);
+  // Any key that comes without Shift says that neither is held (a release lost in a focus
+  // change must not leave Shift down for ever).
+  EXPECT_EQ(Decode(decoder, "\x1b[120;;120u"), "x");
+  EXPECT_EQ(decoder.ShiftFlags(), 0);
+  EXPECT_EQ(Decode(decoder, "\x1b[88:88;2;88u"), "X");
+  EXPECT_EQ(decoder.ShiftFlags(), 2);
+}
+
+}  // namespace
+}  // namespace vellumor
