@@ -40,6 +40,9 @@ class FrontEnd {
   // Called around a child program: the front end hands the terminal over and takes it back.
   virtual void BeforeChild() {}
   virtual void AfterChild() {}
+  // Text for the standard error. A front end that holds the terminal may keep it until it has
+  // handed the terminal back, so that it is not lost with its screen; true when it kept it.
+  virtual bool KeepError(std::string_view /*text*/) { return false; }
   // Hands the terminal back for good, before the program's end is reported (an exception on
   // its way out of main); nothing is shown afterwards.
   virtual void Release() {}

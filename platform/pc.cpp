@@ -136,6 +136,7 @@ void Pc::Print(const char* format, ...) {
 
 void Pc::WriteError(std::string_view text) {
   Flush();
+  if (front_end_.KeepError(text)) return;
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(2, text.data() + done, text.size() - done);

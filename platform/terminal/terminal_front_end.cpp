@@ -142,6 +142,12 @@ void TerminalFrontEnd::Release() {
   }
 }
 
+bool TerminalFrontEnd::KeepError(std::string_view text) {
+  if (!taken_over_ || !isatty(2)) return false;
+  kept_errors_.append(text);
+  return true;
+}
+
 void TerminalFrontEnd::TakeOver() {
   if (taken_over_ || !have_saved_) return;
   termios raw = saved_;
@@ -181,6 +187,8 @@ void TerminalFrontEnd::HandBack(bool for_good) {
   // At the very end, what the player typed ahead (and any late answer of the terminal) is
   // dropped rather than left for the shell to run.
   tcsetattr(options_.input_fd, for_good ? TCSAFLUSH : TCSADRAIN, &saved_);
+  WriteRaw(2, kept_errors_.data(), kept_errors_.size());
+  kept_errors_.clear();
 }
 
 void TerminalFrontEnd::BeforeChild() {

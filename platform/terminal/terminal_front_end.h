@@ -38,6 +38,7 @@ class TerminalFrontEnd : public FrontEnd {
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
   void BeforeChild() override;
   void AfterChild() override;
+  bool KeepError(std::string_view text) override;
   void Release() override;
 
  private:
@@ -80,6 +81,7 @@ class TerminalFrontEnd : public FrontEnd {
   int cursor_column_ = -1;
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call
   std::vector<Key> keys_;
+  std::string kept_errors_;  // standard error, written once the terminal is handed back
 };
 
 }  // namespace vellumor

@@ -3,8 +3,9 @@
 //
 //   vellumor-terminal-probe [CODEPAGE [HEX...]]
 //
-// Keys: q ends normally (0), ! as Abort (1), # as the stop (3), $ runs a child program that
-// records the terminal's settings in child.stty, * crashes, and Ctrl-C is the break (130).
+// Keys: q ends normally (0), ! as Abort (1), # as the stop (3, with its message on standard
+// error), $ runs a child program that records the terminal's settings in child.stty, * crashes,
+// and Ctrl-C is the break (130).
 #include <unistd.h>
 
 #include <csignal>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         case '!':
           pc.Terminate(1);
         case '#':
+          pc.WriteError("Abnormal program termination\r\n");
           pc.Terminate(3);
         case '$':
           pc.Exec("sh", {"-c", "stty -g > child.stty"});

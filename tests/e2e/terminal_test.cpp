@@ -1,0 +1,288 @@
+// The terminal front end in a real terminal: the programs run in a tmux pane, the test types
+// keys into it and reads the pane back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/fake_pc.h"
+#include "tests/support/run_program.h"
+
+namespace vellumor {
+namespace {
+
+using testing::BinDir;
+using testing::TempDir;
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+// Runs a shell command and returns its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+constexpr const char* kFinished = "FINISHED";
+
+// One program in a tmux pane of its own server. The shell around it records `stty -g` before
+// and after the program, and the program's exit code, in the directory.
+class Pane {
+ public:
+  Pane(const std::string& directory, const std::string& command, int columns = 80, int rows = 25)
+      : directory_(directory) {
+    static std::atomic<int> serial{0};
+    socket_ = "vellumor-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
+    const std::string script =
+        "cd " + Quote(directory) +
+        " && unset VELLUMOR_CONSOLE VELLUMOR_SHIFT VELLUMOR_CODEPAGE; stty -g > before.stty; " +
+        "env LC_ALL=C.UTF-8 " + command + "; echo $? > exit.code; stty -g > after.stty; echo " +
+        kFinished + "; exec sleep 600";
+    Tmux("-f /dev/null -u new-session -d -s t -x " + std::to_string(columns) + " -y " +
+         std::to_string(rows) + " " + Quote("sh -c " + Quote(script)));
+  }
+  ~Pane() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments) const {
+    return Shell("tmux -L " + socket_ + " " + arguments + " 2>/dev/null");
+  }
+  std::string Capture() const { return Tmux("capture-pane -p -t t"); }
+  // Polls the pane until `text` stands on it; false after a generous bound.
+  bool WaitFor(const std::string& text) const {
+    return WaitUntil([&] { return Capture().find(text) != std::string::npos; });
+  }
+  bool WaitUntil(const std::function<bool()>& condition) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  // Keys by tmux's names, separated by blanks ("Up", "C-c", "q").
+  void Keys(const std::string& keys) const {
+    std::string arguments;
+    std::istringstream names(keys);
+    std::string name;
+    while (names >> name) arguments += " " + Quote(name);
+    Tmux("send-keys -t t" + arguments);
+  }
+  void Type(const std::string& text) const { Tmux("send-keys -t t -l " + Quote(text)); }
+  std::string Display(const std::string& format) const {
+    std::string out = Tmux("display-message -p -t t " + Quote(format));
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  // The program's process id, which it shows on its first line.
+  pid_t ProgramPid() const {
+    const std::string screen = Capture();
+    const size_t at = screen.find("pid ");
+    return at == std::string::npos ? -1 : std::atoi(screen.c_str() + at + 4);
+  }
+  // After the program: its exit code, and whether the terminal is as it was before.
+  void ExpectEndedWith(int exit_code) const {
+    ASSERT_TRUE(WaitFor(kFinished)) << Capture();
+    EXPECT_EQ(std::atoi(ReadFile(directory_ + "/exit.code").c_str()), exit_code);
+    const std::string before = ReadFile(directory_ + "/before.stty");
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(ReadFile(directory_ + "/after.stty"), before);
+    EXPECT_EQ(Display("#{alternate_on} #{cursor_flag}"), "0 1");
+  }
+
+ private:
+  std::string directory_;
+  std::string socket_;
+};
+
+std::string Probe(const std::string& arguments = "") {
+  return Quote(BinDir() + "/vellumor-terminal-probe") + " " + arguments;
+}
+
+// The answers " = N" (or " = 0 S" for an extended key) that the probe printed, in order.
+std::vector<std::string> Answers(const std::string& screen) {
+  std::vector<std::string> answers;
+  std::istringstream lines(screen);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const size_t at = line.find(" = ");
+    if (at != std::string::npos) answers.push_back(line.substr(at + 3));
+  }
+  return answers;
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  }
+  TempDir dir;
+};
+
+TEST_F(Terminal, EachCodePageShowsItsLetters) {
+  struct Case {
+    const char* code_page;
+    const char* hex;
+    const char* shown;
+  } cases[] = {
+      {"852", "E79FD8A7FDAC", "ščěžřČ"},
+      {"867", "A8878891A980", "ščěžřČ"},
+      {"867", "C9CDBBB0", "╔═╗░"},
+      {"437", "828587E1", "éàçß"},
+  };
+  for (const auto& c : cases) {
+    Pane pane(dir.path(), Probe(std::string(c.code_page) + " " + c.hex));
+    EXPECT_TRUE(pane.WaitFor(std::string(c.shown) + "\nready")) << c.code_page << pane.Capture();
+    pane.Keys("q");
+    pane.ExpectEndedWith(0);
+  }
+}
+
+TEST_F(Terminal, ALetterTypedReachesTheProgramAsItsCodePageByte) {
+  {
+    Pane pane(dir.path(), Probe("852"));
+    ASSERT_TRUE(pane.WaitFor("ready"));
+    pane.Type("š");
+    pane.Type("Ř");
+    pane.Type("à");  // 852 has no a with grave: refused
+    pane.Type("x");
+    ASSERT_TRUE(pane.WaitFor("x = 120"));
+    EXPECT_NE(pane.Capture().find("š = 231\nŘ = 252\nx = 120"), std::string::npos)
+        << pane.Capture();
+    pane.Keys("q");
+    pane.ExpectEndedWith(0);
+  }
+  {
+    Pane pane(dir.path(), Probe("867"));
+    ASSERT_TRUE(pane.WaitFor("ready"));
+    pane.Type("ř");
+    EXPECT_TRUE(pane.WaitFor("ř = 169"));
+    pane.Keys("q");
+    pane.ExpectEndedWith(0);
+  }
+}
+
+TEST_F(Terminal, TheTerminalsKeysBecomeDosKeys) {
+  Pane pane(dir.path(), Probe());
+  ASSERT_TRUE(pane.WaitFor("ready"));
+  pane.Keys("Up Down Left Right Home End IC DC PPage NPage F1 F5 F10 F11 F12 BSpace Tab C-a");
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.WaitFor("= 27"));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("= 13"));
+  const std::vector<std::string> expected = {
+      "0 72", "0 80", "0 75", "0 77",  "0 71",  "0 79", "0 82", "0 83", "0 73", "0 81",
+      "0 59", "0 63", "0 68", "0 133", "0 134", "8",    "9",    "1",    "27",   "13"};
+  EXPECT_EQ(Answers(pane.Capture()), expected) << pane.Capture();
+  pane.Keys("q");
+  pane.ExpectEndedWith(0);
+}
+
+TEST_F(Terminal, EveryWayOutLeavesTheTerminalAsItWas) {
+  struct Case {
+    const char* name;
+    const char* keys;  // tmux keys, or nothing for a signal
+    int signal;
+    int exit_code;
+  } cases[] = {
+      {"normal end", "q", 0, 0}, {"break", "C-c", 0, 130},      {"Abort", "!", 0, 1},
+      {"stop", "#", 0, 3},       {"SIGTERM", "", SIGTERM, 143}, {"SIGHUP", "", SIGHUP, 129},
+      {"crash", "*", 0, 139},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pane pane(dir.path(), Probe());
+    ASSERT_TRUE(pane.WaitFor("ready"));
+    if (c.signal != 0) {
+      const pid_t pid = pane.ProgramPid();
+      ASSERT_GT(pid, 0);
+      kill(pid, c.signal);
+    } else {
+      pane.Keys(c.keys);
+    }
+    pane.ExpectEndedWith(c.exit_code);
+    // The main screen is back: the program's screen is gone, what it wrote to standard error
+    // stands there.
+    EXPECT_EQ(pane.Capture().find("ready"), std::string::npos);
+    EXPECT_EQ(pane.Capture().find("Abnormal program termination\n") != std::string::npos,
+              c.exit_code == 3)
+        << pane.Capture();
+  }
+}
+
+TEST_F(Terminal, AChildProgramGetsTheTerminalInItsNormalState) {
+  Pane pane(dir.path(), Probe());
+  ASSERT_TRUE(pane.WaitFor("ready"));
+  pane.Keys("$");
+  ASSERT_TRUE(pane.WaitFor("back"));
+  EXPECT_EQ(ReadFile(dir.path() + "/child.stty"), ReadFile(dir.path() + "/before.stty"));
+  // Afterwards the program has its screen again.
+  EXPECT_NE(pane.Capture().find("ready\n$ = 36\nback"), std::string::npos) << pane.Capture();
+  pane.Keys("x");
+  EXPECT_TRUE(pane.WaitFor("x = 120"));
+  pane.Keys("q");
+  pane.ExpectEndedWith(0);
+}
+
+TEST_F(Terminal, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
+  Pane pane(dir.path(), Probe());
+  ASSERT_TRUE(pane.WaitFor("ready"));
+  pane.Tmux("resize-window -t t -x 60 -y 20");
+  ASSERT_TRUE(pane.WaitFor("80 x 25")) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("ready"), std::string::npos);
+  pane.Keys("x");  // waits until the screen can be seen
+  pane.Tmux("resize-window -t t -x 80 -y 25");
+  ASSERT_TRUE(pane.WaitFor("ready\nx = 120")) << pane.Capture();
+  EXPECT_EQ(pane.Capture().find("80 x 25"), std::string::npos);
+  pane.Keys("q");
+  pane.ExpectEndedWith(0);
+}
+
+TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
+  const std::string engine = Quote(BinDir() + "/vellumor");
+  for (const auto& [keys, exit_code] : {std::pair{"a", 1}, std::pair{"C-c", 130}}) {
+    Pane pane(dir.path(), engine);
+    ASSERT_TRUE(pane.WaitFor("Error opening SETUP.INI.")) << pane.Capture();
+    ASSERT_TRUE(pane.WaitFor("Abort, Continue?"));
+    pane.Keys(keys);
+    pane.ExpectEndedWith(exit_code);
+  }
+}
+
+}  // namespace
+}  // namespace vellumor
