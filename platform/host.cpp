@@ -77,9 +77,7 @@ HostSession::HostSession(const char* argv0, HostProgram program)
     : front_end_(MakeFrontEnd(program)) {
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
-  const std::string code_page = Environment("VELLUMOR_CODEPAGE");
-  if (!code_page.empty())
-    pc_->SetActiveCodePage(static_cast<uint16_t>(std::atoi(code_page.c_str())));
+  if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
   const std::string clock = Environment("VELLUMOR_CLOCK");
   DosDate date;
   DosTime time;
