@@ -31,6 +31,7 @@ class TerminalVgaFrontEnd : public FrontEnd {
   // Sleeps for `duration_ms`, taking the keys typed meanwhile. Ctrl-C ends the program (130).
   void Delay(int duration_ms) override;
   void VideoModeChanged(int mode, const TextScreen& screen) override;
+  void Release() override { LeaveGraphics(); }
 
   bool HasVga() const override { return true; }
   void ShowFrame(const uint8_t* frame_buffer) override;
