@@ -1,0 +1,387 @@
+#include "engine/saves/saves.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+constexpr std::string_view kHeader = "SAVEGAME\r\nName=";  // 15 bytes; the name follows
+constexpr std::string_view kPlaceLine = "\r\nPlace=";
+constexpr uint8_t kEndMark = 26;
+// The new saved game is written here first and renamed to its own name only when it is complete,
+// so that a SAVE that fails half-way never costs the player the older saved game. The extension
+// keeps it out of the directory search even if it is ever left behind.
+constexpr const char* kScratchName = "TSGSAVE.$$$";
+
+uint8_t Upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(const uint8_t* a, std::string_view b) {
+  for (size_t i = 0; i < b.size(); ++i) {
+    if (Upper(a[i]) != Upper(static_cast<uint8_t>(b[i]))) return false;
+  }
+  return true;
+}
+
+std::string_view NameOf(const std::array<uint8_t, 13>& name) {
+  return std::string_view(reinterpret_cast<const char*>(name.data()),
+                          strnlen(reinterpret_cast<const char*>(name.data()), name.size()));
+}
+
+// The file name of a save name: its letters and digits, blanks as '_', at most 8 of them.
+// "my game" gives MY_GAME.TSG, "a/b" AB.TSG, punctuation alone _.TSG.
+void MakeFileName(const uint8_t* name, uint16_t length, std::array<uint8_t, 13>& file) {
+  size_t n = 0;
+  for (uint16_t i = 0; i < length; ++i) {
+    const uint8_t c = Upper(name[i]);
+    const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if ((keep || c == ' ') && n < 8) file[n++] = keep ? c : '_';
+  }
+  if (n == 0) file[n++] = '_';
+  std::memcpy(&file[n], ".TSG", 5);
+}
+
+// Counts a file name up: GAME.TSG becomes GAME___1.TSG, GAME___9.TSG becomes GAME__10.TSG.
+// Returns false when no name is left (eight '9' after counting has begun).
+bool CountUp(std::array<uint8_t, 13>& file, bool& counted) {
+  size_t n = 0;
+  while (n < 8 && file[n] != '.') ++n;
+  for (; n < 8; ++n) file[n] = '_';
+  int p = 7;
+  for (;;) {
+    if (p < 0) {
+      if (counted) return false;
+      file[0] = '_';
+      break;
+    }
+    const uint8_t c = file[p];
+    if (c >= '0' && c <= '8') {
+      file[p] = static_cast<uint8_t>(c + 1);
+      break;
+    }
+    if (c == '9') {
+      file[p] = '0';
+      --p;
+      continue;
+    }
+    file[p] = '1';
+    break;
+  }
+  counted = true;
+  std::memcpy(&file[8], ".TSG", 5);
+  return true;
+}
+
+}  // namespace
+
+void Saves::ReadSaveFile() {
+  Strings& s = e.strings;
+  s.ClearStr();
+  const int handle = e.pc.OpenRead(NameOf(FoundName));
+  if (handle >= 0) {
+    const int32_t n = e.pc.ReadFile(handle, s.Str.data(), Strings::kStrLimit);
+    // A file that fills the whole buffer may hold more: it is not taken for a saved game.
+    if (n > 0 && n < Strings::kStrLimit) s.StrLen = static_cast<uint16_t>(n);
+    // The text begins with "SAVE", so its first four bytes give the key back; a file written
+    // plain gives four zero bytes.
+    std::array<uint8_t, 4> key{};
+    for (size_t j = 0; j < 4 && j < s.StrLen; ++j)
+      key[j] = s.Str[j] ^ static_cast<uint8_t>("SAVE"[j]);
+    for (uint16_t i = 0; i < s.StrLen; ++i) s.Str[i] ^= key[i % 4];
+  }
+  s.AddToStr(kEndMark);
+  if (handle >= 0) e.pc.CloseFile(handle);
+}
+
+uint16_t Saves::FindSave(const uint8_t* name, uint16_t length) {
+  FindData found;
+  for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
+    FoundName.fill(0);
+    std::memcpy(FoundName.data(), found.name.data(), std::min<size_t>(found.name.size(), 12));
+    ReadSaveFile();
+    const Strings& s = e.strings;
+    const size_t text_length = s.StrLen - 1u;  // without the end mark
+    if (kHeader.size() + length >= text_length) continue;
+    bool equal = s.Str[kHeader.size() + length] == '\r';
+    for (uint16_t i = 0; i < length && equal; ++i) {
+      equal = Upper(s.Str[kHeader.size() + i]) == Upper(name[i]);
+    }
+    if (equal) return 1;
+  }
+  return 0;
+}
+
+void Saves::ListSaves() {
+  Services& sv = e.services;
+  FindData found;
+  bool more = e.pc.FindFirst("*.tsg", 0, found);
+  if (!more) {
+    e.loader.ShowInfo("DIRNO=");
+    return;
+  }
+  e.loader.ShowInfo("DIR=");
+  sv.CountLine();
+  for (; more; more = e.pc.FindNext(found)) {
+    FoundName.fill(0);
+    std::memcpy(FoundName.data(), found.name.data(), std::min<size_t>(found.name.size(), 12));
+    ReadSaveFile();
+    const Strings& s = e.strings;
+    const bool is_save =
+        s.StrLen - 1u >= kHeader.size() && EqualIgnoringCase(s.Str.data(), "SAVEGAME\r\nNAME=");
+    if (!is_save) {
+      sv.PutStr("! ");
+      sv.PutStr(NameOf(FoundName));
+    } else {
+      sv.PutStr("  ");
+      const int limit = sv.Columns - 5;
+      for (int i = 0; i < limit; ++i) {
+        const uint8_t c = s.Str[kHeader.size() + i];
+        if (c < 32 || c > 127) break;
+        sv.PutChar(c);
+      }
+    }
+    sv.PutStr("\n");
+    sv.CountLine();
+  }
+}
+
+void Saves::DeleteSave() {
+  const Matcher& m = e.matcher;
+  const uint16_t length = m.CmdLength > 5 ? static_cast<uint16_t>(m.CmdLength - 5) : 0;
+  if (!FindSave(&m.Cmd[4], length)) {
+    e.services.Beep();
+    e.loader.ShowInfo("DELMISS=");
+    return;
+  }
+  if (!e.pc.DeleteFile(NameOf(FoundName))) {
+    e.services.Beep();
+    e.loader.ShowInfo("DELBAD=");
+    return;
+  }
+  e.loader.ShowInfo("DELOK=");
+}
+
+void Saves::QuickSave() {
+  if (LastSaveLength == 0) {
+    e.services.Beep();
+    e.loader.ShowInfo("QSMISS=");
+    return;
+  }
+  e.matcher.Cmd = LastSaveCmd;
+  e.matcher.CmdLength = LastSaveLength;
+  SaveGame();
+}
+
+void Saves::SaveGame() {
+  Matcher& m = e.matcher;
+  Strings& s = e.strings;
+  Reader& r = e.reader;
+  Services& sv = e.services;
+  auto fail = [&] {
+    sv.Beep();
+    e.loader.ShowInfo("SAVEBAD=");
+  };
+
+  LastSaveCmd = m.Cmd;
+  LastSaveLength = m.CmdLength;
+  const uint8_t* name = &m.Cmd[5];
+  const uint16_t length = m.CmdLength > 6 ? static_cast<uint16_t>(m.CmdLength - 6) : 0;
+
+  // The older file of this save name is replaced only once the new one is safely on the disk;
+  // until then its name counts as free, so that it is normally given to the new file again.
+  std::array<uint8_t, 13> old_file{};
+  const bool has_old = FindSave(name, length) != 0;
+  if (has_old) old_file = FoundName;
+
+  std::array<uint8_t, 13> file{};
+  MakeFileName(name, length, file);
+  bool counted = false;
+  for (;;) {
+    FindData found;
+    const bool taken =
+        e.pc.FindFirst(NameOf(file), 0, found) && !(has_old && NameOf(file) == NameOf(old_file));
+    if (!taken) break;
+    if (!CountUp(file, counted)) {
+      fail();
+      return;
+    }
+  }
+
+  if (e.pc.FileExists(kScratchName)) e.pc.DeleteFile(kScratchName);  // left by a run that died
+  const int handle = e.pc.CreateNew(kScratchName);
+  if (handle < 0) {
+    fail();
+    return;
+  }
+
+  s.ClearStr();
+  for (char c : kHeader) s.AddToStr(static_cast<uint8_t>(c));
+  for (uint16_t i = 0; i < length; ++i) s.AddToStr(Upper(name[i]));
+  for (char c : kPlaceLine) s.AddToStr(static_cast<uint8_t>(c));
+
+  // The place is known only by its position behind the "]" of its section header; the name is
+  // read back from the game text.
+  r.TextPos = e.places.PlacePos;
+  for (;;) {
+    r.StepBack();
+    r.StepBack();
+    if (r.TextPos < 8) {
+      e.errors.ReportError("void SaveGame()", "Error searching for place name.", 0);
+      break;
+    }
+    if (r.GetChar() == '[') break;
+  }
+  for (;;) {
+    const uint8_t c = r.GetChar();
+    if (c == ']') break;
+    s.AddToStr(c);
+    if (c <= 32) {
+      e.errors.ReportError("void SaveGame()", "Error reading place name.", 0);
+      break;
+    }
+  }
+  s.AddToStr('\r');
+  s.AddToStr('\n');
+
+  // The variables as the game text declares them, each with its current value: LOAD takes the
+  // values by their order alone.
+  if (e.layout.VariablesPos != 0) {
+    r.TextPos = e.layout.VariablesPos;
+    size_t k = 0;
+    for (;;) {
+      const uint8_t c = r.GetNonBlank();
+      if (c == '[' || c == kEndMark) break;
+      s.AddToStr(c);
+      if (c != '=') continue;
+      const uint16_t value = k < e.variables.VarValue.size() ? e.variables.VarValue[k] : 0;
+      ++k;
+      s.AddToStr(static_cast<uint8_t>('0' + value));
+      s.AddToStr('\r');
+      s.AddToStr('\n');
+      r.GetNonBlank();  // the start value written in the game text
+    }
+  }
+
+  // The key is the time of day; with Shift held the file is written plain, for reading by eye.
+  const DosTime now = e.pc.GetTime();
+  const uint8_t key[4] = {now.hour, now.minute, now.second, now.hundredths};
+  const bool plain = sv.ShiftHeld() != 0;
+  if (!plain) {
+    for (uint16_t i = 0; i < s.StrLen; ++i) s.Str[i] ^= key[i % 4];
+  }
+
+  const int32_t written = e.pc.WriteFile(handle, s.Str.data(), s.StrLen);
+  const bool complete = written == s.StrLen && e.pc.CommitFile(handle);
+  const bool closed = e.pc.CloseFile(handle);
+  if (!complete || !closed) {
+    e.pc.DeleteFile(kScratchName);
+    fail();
+    return;
+  }
+  if (!e.pc.RenameFile(kScratchName, NameOf(file))) {
+    e.pc.DeleteFile(kScratchName);
+    fail();
+    return;
+  }
+  if (has_old && NameOf(file) != NameOf(old_file) && !e.pc.DeleteFile(NameOf(old_file))) {
+    // Two files of one save name would leave LOAD to pick one: keep the older as it was.
+    e.pc.DeleteFile(NameOf(file));
+    fail();
+    return;
+  }
+  e.loader.ShowInfo(plain ? "SAVENENC=" : "SAVEOK=");
+}
+
+void Saves::LoadGame() {
+  Matcher& m = e.matcher;
+  Strings& s = e.strings;
+  Reader& r = e.reader;
+  LastSaveCmd = m.Cmd;
+  LastSaveLength = m.CmdLength;
+  const uint16_t length = m.CmdLength > 6 ? static_cast<uint16_t>(m.CmdLength - 6) : 0;
+  if (!FindSave(&m.Cmd[5], length)) {
+    e.services.Beep();
+    e.loader.ShowInfo("LOADMISS=");
+    return;
+  }
+
+  // The whole saved game is checked before anything of the game changes, so that a saved game
+  // that cannot be used leaves the game exactly as it was.
+  const int32_t kept_pos = r.TextPos;
+  auto bad = [&] {
+    r.TextPos = kept_pos;
+    e.services.Beep();
+    e.loader.ShowInfo("LOADBAD=");
+  };
+
+  const size_t text_length = s.StrLen - 1u;
+  size_t place_start = 0;
+  for (size_t i = 0; i + kPlaceLine.size() <= text_length; ++i) {
+    if (EqualIgnoringCase(&s.Str[i], "\r\nPLACE=")) {
+      place_start = i + kPlaceLine.size();
+      break;
+    }
+  }
+  size_t place_end = 0;
+  for (size_t i = place_start; place_start != 0 && i + 1 < text_length; ++i) {
+    if (s.Str[i] == '\r' && s.Str[i + 1] == '\n') {
+      place_end = i;
+      break;
+    }
+  }
+  if (place_start == 0 || place_end == 0) {
+    bad();
+    return;
+  }
+
+  // The section search sees at most 33 characters: a longer bracketed name is never found.
+  std::array<uint8_t, Layout::kWindow> section{};
+  const size_t section_length = place_end - place_start + 2;
+  if (section_length > section.size()) {
+    bad();
+    return;
+  }
+  section[0] = '[';
+  std::memcpy(&section[1], &s.Str[place_start], section_length - 2);
+  section[section_length - 1] = ']';
+  r.TextPos = 0;
+  if (e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length)) == 0) {
+    bad();
+    return;
+  }
+
+  // Each '=' behind the place line gives the next variable its value; only the order counts.
+  decltype(e.variables.VarValue) values{};
+  size_t count = 0;
+  for (size_t i = place_end + 1; i < text_length; ++i) {
+    if (s.Str[i] != '=') continue;
+    const uint8_t digit = s.Str[i + 1];
+    if (digit != '0' && digit != '1') {
+      bad();
+      return;
+    }
+    if (count < values.size()) values[count] = static_cast<uint16_t>(digit - '0');
+    ++count;
+  }
+
+  // The saved game is sound: the game starts over and takes its place and values, ending in the
+  // state a fresh start followed by the loading gives (empty place cache, the text of the saved
+  // game in Str).
+  std::array<uint8_t, sizeof(s.Str)> text{};
+  const uint16_t kept_length = s.StrLen;
+  std::memcpy(text.data(), s.Str.data(), kept_length);
+  e.places.ResetGame();
+  std::memcpy(s.Str.data(), text.data(), kept_length);
+  s.StrLen = kept_length;
+  r.TextPos = 0;
+  e.places.PlacePos = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
+  for (size_t k = 0; k < count && k < values.size(); ++k) e.variables.VarValue[k] = values[k];
+  e.loader.ShowInfo("LOADOK=");
+}
+
+}  // namespace vellumor

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "tests/support/fake_pc.h"
+#include "tests/support/open_game.h"
+
+namespace vellumor {
+namespace {
+
+using testing::FakePc;
+using testing::GameText;
+using testing::OpenGameText;
+using testing::TempDir;
+
+const char* kGame =
+    "[INFO]\n"
+    "STARTPOSITION=HALL\n"
+    "SAVEOK=(<saved>) SAVENENC=(<plain>) SAVEBAD=(<savebad>)\n"
+    "LOADOK=(<loaded>) LOADBAD=(<loadbad>) LOADMISS=(<loadmiss>)\n"
+    "DELOK=(<deleted>) DELMISS=(<delmiss>) DELBAD=(<delbad>)\n"
+    "DIR=(<dir>) DIRNO=(<dirno>) QSMISS=(<qsmiss>)\n"
+    "[VARIABLES]\n"
+    "LAMP=1\n"
+    "  DOOR=0 KEY_2=1\n"
+    "[HALL]\nM (hall)\n"
+    "[Cellar]\nM (cellar)\n";
+
+// The plain text of a saved game of kGame.
+std::string SaveText(const std::string& name, const std::string& place, const std::string& lamp,
+                     const std::string& door, const std::string& key) {
+  return "SAVEGAME\r\nName=" + name + "\r\nPlace=" + place + "\r\nLAMP=" + lamp +
+         "\r\nDOOR=" + door + "\r\nKEY_2=" + key + "\r\n";
+}
+
+std::string Xor(std::string text, const uint8_t key[4]) {
+  return testing::Encipher(text, key);
+}
+
+struct SavesTest : ::testing::Test {
+  FakePc fake;
+  Engine e{fake.pc};
+  TempDir dir;
+  std::string plain = GameText(kGame);
+
+  void SetUp() override {
+    OpenGameText(e, plain);
+    e.settings.SoundOn = 1;
+    e.places.ResetGame();
+    fake.pc.SetFixedClock(DosDate{2026, 12, 22}, DosTime{13, 45, 7, 59});
+    fake.TakeOutput();
+  }
+  void SetCmd(const std::string& cmd) {
+    e.matcher.Cmd.fill('#');
+    std::copy(cmd.begin(), cmd.end(), e.matcher.Cmd.begin());
+    e.matcher.Cmd[cmd.size()] = 26;
+    e.matcher.CmdLength = static_cast<uint16_t>(cmd.size() + 1);
+  }
+  // Runs one command of saved games; returns what it printed.
+  std::string Run(void (Saves::*routine)(), const std::string& cmd) {
+    SetCmd(cmd);
+    fake.front_end.tones.clear();
+    (e.saves.*routine)();
+    return fake.TakeOutput();
+  }
+  int Beeps() const {
+    return static_cast<int>(std::count(fake.front_end.tones.begin(), fake.front_end.tones.end(),
+                                       std::pair<int, int>{200, 15}));
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "GAME.TXT") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ClearDirectory() const {
+    for (const auto& f : Files()) std::filesystem::remove(dir.path() + "/" + f);
+  }
+  int32_t Behind(const std::string& header) const {
+    return static_cast<int32_t>(plain.find(header) + header.size());
+  }
+};
+
+constexpr uint8_t kClockKey[4] = {13, 45, 7, 59};
+
+TEST_F(SavesTest, TheFileHoldsNamePlaceAndValuesEncipheredWithTheTimeOfDay) {
+  e.places.PlacePos = Behind("[Cellar]");
+  e.variables.VarValue[0] = 0;
+  e.variables.VarValue[2] = 0;
+  EXPECT_EQ(Run(&Saves::SaveGame, "save My game-1"), "<saved> \n");
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"MY_GAME1.TSG"});
+  EXPECT_EQ(dir.Read("MY_GAME1.TSG"),
+            Xor(SaveText("MY GAME-1", "Cellar", "0", "0", "0"), kClockKey));
+}
+
+TEST_F(SavesTest, WithShiftHeldTheFileIsPlainAndLoadsAllTheSame) {
+  fake.front_end.shift_held = true;
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "<plain> \n");
+  EXPECT_EQ(dir.Read("X.TSG"), SaveText("X", "HALL", "1", "0", "1"));
+
+  e.places.PlacePos = Behind("[Cellar]");
+  dir.Write("X.TSG", SaveText("X", "cellar", "0", "1", "0"));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD x"), "<loaded> \n");
+  EXPECT_EQ(e.places.PlacePos, Behind("[Cellar]"));
+  EXPECT_EQ(e.variables.VarValue[0], 0);
+  EXPECT_EQ(e.variables.VarValue[1], 1);
+  EXPECT_EQ(e.variables.VarValue[2], 0);
+}
+
+TEST_F(SavesTest, FileNamesAreMadeFromLettersDigitsAndBlanks) {
+  struct Case {
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {"my game", "MY_GAME.TSG"},
+      {"a/b", "AB.TSG"},
+      {"!?*", "_.TSG"},
+      {"abcdefghi", "ABCDEFGH.TSG"},
+      {"..\\..\\x", "X.TSG"},
+      {"caf\x82 \xff", "CAF_.TSG"},
+      {"a b c d e f", "A_B_C_D_.TSG"},
+      {"12345678901", "12345678.TSG"},
+  };
+  for (const auto& c : cases) {
+    ClearDirectory();
+    EXPECT_EQ(Run(&Saves::SaveGame, "SAVE " + c.name), "<saved> \n") << c.name;
+    EXPECT_EQ(Files(), std::vector<std::string>{c.file}) << c.name;
+  }
+}
+
+TEST_F(SavesTest, AFileNameTakenByAnotherSaveIsCountedUp) {
+  struct Case {
+    std::vector<std::string> taken;
+    std::string name;
+    std::string file;
+  } cases[] = {
+      {{"GAME.TSG"}, "game", "GAME___1.TSG"},
+      {{"GAME.TSG", "GAME___1.TSG"}, "game", "GAME___2.TSG"},
+      {{"GAME.TSG", "GAME___1.TSG", "GAME___2.TSG", "GAME___3.TSG", "GAME___4.TSG", "GAME___5.TSG",
+        "GAME___6.TSG", "GAME___7.TSG", "GAME___8.TSG", "GAME___9.TSG"},
+       "game",
+       "GAME__10.TSG"},
+      {{"ABCDEFGH.TSG"}, "abcdefgh", "ABCDEFG1.TSG"},
+      {{"ABCDEFG9.TSG"}, "abcdefg9", "ABCDEF10.TSG"},
+      {{"99999999.TSG"}, "99999999", "_0000000.TSG"},
+      {{"99999999.TSG", "_0000000.TSG"}, "99999999", "_0000001.TSG"},
+      {{"_.TSG"}, "!", "_______1.TSG"},
+  };
+  for (const auto& c : cases) {
+    ClearDirectory();
+    for (const auto& f : c.taken) dir.Write(f, "not a saved game");
+    EXPECT_EQ(Run(&Saves::SaveGame, "SAVE " + c.name), "<saved> \n") << c.file;
+    EXPECT_TRUE(dir.Exists(c.file)) << c.file;
+    EXPECT_EQ(Files().size(), c.taken.size() + 1) << c.file;
+  }
+}
+
+TEST_F(SavesTest, SavingAgainReplacesTheSaveOfThatNameWhateverItsFileIsCalled) {
+  dir.Write("GAME.TSG", Xor(SaveText("GAME!", "HALL", "1", "1", "1"), kClockKey));
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE game"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG"}));
+  e.variables.VarValue[1] = 1;
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE GAME"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG"}));
+  EXPECT_EQ(dir.Read("GAME___1.TSG"), Xor(SaveText("GAME", "HALL", "1", "1", "1"), kClockKey));
+
+  // A save whose file has a name of its own: the new file takes the made name, the old one goes.
+  dir.Write("OTHER.TSG", SaveText("MINE", "HALL", "0", "0", "0"));
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE mine"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG", "MINE.TSG"}));
+}
+
+TEST_F(SavesTest, NoFileNameLeftIsASaveBad) {
+  dir.Write("9999999.TSG", "x");
+  for (char c = '1'; c <= '9'; ++c) dir.Write(std::string("9999999") + c + ".TSG", "x");
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE 9999999"), "<savebad> \n");
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Files().size(), 10u);
+}
+
+TEST_F(SavesTest, AWriteThatFailsKeepsTheOlderSave) {
+  const std::string old = Xor(SaveText("GAME", "Cellar", "0", "0", "0"), kClockKey);
+  dir.Write("GAME.TSG", old);
+  // A full disk: no file may grow.
+  rlimit kept{};
+  getrlimit(RLIMIT_FSIZE, &kept);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit none = kept;
+  none.rlim_cur = 0;
+  setrlimit(RLIMIT_FSIZE, &none);
+  const std::string out = Run(&Saves::SaveGame, "SAVE game");
+  setrlimit(RLIMIT_FSIZE, &kept);
+  signal(SIGXFSZ, SIG_DFL);
+  EXPECT_EQ(out, "<savebad> \n");
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Files(), std::vector<std::string>{"GAME.TSG"});
+  EXPECT_EQ(dir.Read("GAME.TSG"), old);
+}
+
+TEST_F(SavesTest, LoadTakesPlaceAndValuesAndStartsTheGameOver) {
+  dir.Write("A.TSG", SaveText("OTHER", "HALL", "1", "1", "1"));
+  dir.Write("B.TSG", Xor(SaveText("MY SAVE", "CELLAR", "0", "1", "0"), kClockKey));
+  e.places.GC[3].Len = 6;  // a place found before: the cache starts empty again
+  e.interpreter.Dead = 1;
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD my SAVE"), "<loaded> \n");
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(std::string(e.saves.FoundName.data(), e.saves.FoundName.data() + 5), "B.TSG");
+  EXPECT_EQ(e.places.PlacePos, Behind("[Cellar]"));
+  EXPECT_EQ(e.reader.TextPos, Behind("[Cellar]"));
+  EXPECT_EQ(e.variables.VarValue[0], 0);
+  EXPECT_EQ(e.variables.VarValue[1], 1);
+  EXPECT_EQ(e.variables.VarValue[2], 0);
+  EXPECT_EQ(e.places.GC[3].Len, 0);
+  EXPECT_EQ(e.interpreter.Dead, 0);
+
+  // Fewer values than variables: the others keep their start values.
+  dir.Write("B.TSG", "SAVEGAME\r\nName=MY SAVE\r\nPlace=HALL\r\nLAMP=0\r\n");
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD MY SAVE"), "<loaded> \n");
+  EXPECT_EQ(e.variables.VarValue[0], 0);
+  EXPECT_EQ(e.variables.VarValue[1], 0);
+  EXPECT_EQ(e.variables.VarValue[2], 1);
+  EXPECT_EQ(e.places.PlacePos, Behind("[HALL]"));
+}
+
+TEST_F(SavesTest, ASaveThatCannotBeUsedLeavesTheGameAsItWas) {
+  const std::string good = SaveText("X", "Cellar", "0", "1", "0");
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"no place line", "SAVEGAME\r\nName=X\r\nPlaces HALL\r\nLAMP=1\r\n"},
+      {"cut in the place line", good.substr(0, good.find("Cellar") + 3)},
+      {"a missing place", SaveText("X", "ATTIC", "0", "1", "0")},
+      {"a place name too long to search", SaveText("X", std::string(32, 'H'), "0", "1", "0")},
+      {"a value 2", SaveText("X", "Cellar", "0", "2", "0")},
+      {"a value that is a letter", SaveText("X", "Cellar", "1", "1", "y")},
+      {"cut behind an equals sign", good.substr(0, good.rfind('=') + 1)},
+  };
+  for (const auto& c : cases) {
+    e.places.PlacePos = Behind("[HALL]");
+    e.variables.VarValue[0] = 1;
+    e.variables.VarValue[1] = 0;
+    e.variables.VarValue[2] = 1;
+    e.places.GC[5].Len = 4;
+    e.interpreter.Won = 1;
+    e.reader.TextPos = 77;
+    dir.Write("X.TSG", Xor(c.text, kClockKey));
+    EXPECT_EQ(Run(&Saves::LoadGame, "load x"), "<loadbad> \n") << c.what;
+    EXPECT_EQ(Beeps(), 1) << c.what;
+    EXPECT_EQ(e.places.PlacePos, Behind("[HALL]")) << c.what;
+    EXPECT_EQ(e.variables.VarValue[0], 1) << c.what;
+    EXPECT_EQ(e.variables.VarValue[1], 0) << c.what;
+    EXPECT_EQ(e.variables.VarValue[2], 1) << c.what;
+    EXPECT_EQ(e.places.GC[5].Len, 4) << c.what;
+    EXPECT_EQ(e.interpreter.Won, 1) << c.what;
+    EXPECT_EQ(e.reader.TextPos, 77) << c.what;
+  }
+}
+
+TEST_F(SavesTest, ASaveNameIsFoundInAnyCaseAndOnlyWhole) {
+  dir.Write("F.TSG", Xor(SaveText("DOOR KEY", "HALL", "1", "1", "1"), kClockKey));
+  for (const char* cmd : {"LOAD door", "LOAD door key!", "LOAD DOOR KEY "}) {
+    EXPECT_EQ(Run(&Saves::LoadGame, cmd), "<loadmiss> \n") << cmd;
+    EXPECT_EQ(Beeps(), 1);
+  }
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD door KEY"), "<loaded> \n");
+  // The text of a file too long to be a saved game is empty: it is never found.
+  dir.Write("F.TSG", SaveText("DOOR KEY", "HALL", "1", "1", "1") + std::string(16368, ' '));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD door KEY"), "<loadmiss> \n");
+  dir.Write("F.TSG", SaveText("DOOR KEY", "HALL", "1", "1", "1") + std::string(16000, ' '));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD door KEY"), "<loaded> \n");
+}
+
+TEST_F(SavesTest, DirListsEveryTsgFileAndMarksForeignOnes) {
+  EXPECT_EQ(Run(&Saves::ListSaves, "DIR"), "<dirno> \n");
+  dir.Write("A.TSG", Xor(SaveText("FIRST ONE", "HALL", "1", "1", "1"), kClockKey));
+  dir.Write("B.TSG", "a letter to grandma");
+  dir.Write("C.TSG", SaveText("NAME \x80\x81 END", "HALL", "1", "1", "1"));
+  dir.Write("D.TSG", "SAVEgame\r\nname=" + std::string(100, 'W') + "\r\n");
+  dir.Write("E.TSG", "");
+  dir.Write("NOTES.TXT", SaveText("HIDDEN", "HALL", "1", "1", "1"));
+  std::filesystem::create_directory(dir.path() + "/F.TSG");
+  EXPECT_EQ(Run(&Saves::ListSaves, "DIR"),
+            "<dir> \n  FIRST ONE\n! B.TSG\n  NAME \n  " + std::string(75, 'W') + "\n! E.TSG\n");
+}
+
+TEST_F(SavesTest, DelRemovesTheFileOfTheSaveName) {
+  dir.Write("KEEP.TSG", SaveText("KEEP", "HALL", "1", "1", "1"));
+  dir.Write("GONE.TSG", SaveText("GONE", "HALL", "1", "1", "1"));
+  EXPECT_EQ(Run(&Saves::DeleteSave, "DEL gon"), "<delmiss> \n");
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(Run(&Saves::DeleteSave, "del Gone"), "<deleted> \n");
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(Files(), std::vector<std::string>{"KEEP.TSG"});
+}
+
+TEST_F(SavesTest, QuickSaveRepeatsTheLastSaveOrLoad) {
+  EXPECT_EQ(Run(&Saves::QuickSave, "QUICKSAVE"), "<qsmiss> \n");
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_TRUE(Files().empty());
+
+  // The name of a LOAD counts also when the LOAD found nothing.
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD later"), "<loadmiss> \n");
+  e.variables.VarValue[1] = 1;
+  EXPECT_EQ(Run(&Saves::QuickSave, "QUICKSAVE"), "<saved> \n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"LATER.TSG"});
+  EXPECT_EQ(dir.Read("LATER.TSG"), Xor(SaveText("LATER", "HALL", "1", "1", "1"), kClockKey));
+
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE two"), "<saved> \n");
+  e.variables.VarValue[1] = 0;
+  EXPECT_EQ(Run(&Saves::QuickSave, "QUICKSAVE"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"LATER.TSG", "TWO.TSG"}));
+  EXPECT_EQ(dir.Read("TWO.TSG"), Xor(SaveText("TWO", "HALL", "1", "0", "1"), kClockKey));
+}
+
+}  // namespace
+}  // namespace vellumor
