@@ -79,6 +79,12 @@ bool CountUp(std::array<uint8_t, 13>& file, bool& counted) {
 
 }  // namespace
 
+void DecipherSaveText(uint8_t* bytes, size_t length) {
+  std::array<uint8_t, 4> key{};
+  for (size_t j = 0; j < 4 && j < length; ++j) key[j] = bytes[j] ^ static_cast<uint8_t>("SAVE"[j]);
+  for (size_t i = 0; i < length; ++i) bytes[i] ^= key[i % 4];
+}
+
 void Saves::ReadSaveFile() {
   Strings& s = e.strings;
   s.ClearStr();
@@ -87,12 +93,7 @@ void Saves::ReadSaveFile() {
     const int32_t n = e.pc.ReadFile(handle, s.Str.data(), Strings::kStrLimit);
     // A file that fills the whole buffer may hold more: it is not taken for a saved game.
     if (n > 0 && n < Strings::kStrLimit) s.StrLen = static_cast<uint16_t>(n);
-    // The text begins with "SAVE", so its first four bytes give the key back; a file written
-    // plain gives four zero bytes.
-    std::array<uint8_t, 4> key{};
-    for (size_t j = 0; j < 4 && j < s.StrLen; ++j)
-      key[j] = s.Str[j] ^ static_cast<uint8_t>("SAVE"[j]);
-    for (uint16_t i = 0; i < s.StrLen; ++i) s.Str[i] ^= key[i % 4];
+    DecipherSaveText(s.Str.data(), s.StrLen);
   }
   s.AddToStr(kEndMark);
   if (handle >= 0) e.pc.CloseFile(handle);

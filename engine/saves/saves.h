@@ -2,11 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace vellumor {
 
 class Engine;
+
+// Deciphers the bytes of a .TSG file in place. Every saved game begins with "SAVE", so its first
+// four bytes give the key back; a file written plain gives the key 0 and stays as it is.
+void DecipherSaveText(uint8_t* bytes, size_t length);
 
 class Saves {
  public:
