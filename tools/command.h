@@ -29,5 +29,6 @@ constexpr int kExitBadInput = 2;  // bad arguments or bad files
 const Command& SealCommand();
 const Command& UnsealCommand();
 const Command& CodeCommand();
+const Command& SaveShowCommand();
 
 }  // namespace vellumor::tool

@@ -16,6 +16,7 @@ const std::vector<const Command*>& Commands() {
       &SealCommand(),
       &UnsealCommand(),
       &CodeCommand(),
+      &SaveShowCommand(),
   };
   return commands;
 }

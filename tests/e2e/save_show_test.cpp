@@ -1,0 +1,41 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/fake_pc.h"
+#include "tests/support/run_program.h"
+
+namespace vellumor {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+TEST(SaveShow, PrintsTheDecipheredSavedGame) {
+  TempDir dir;
+  const std::string text = "SAVEGAME\r\nName=MY GAME\r\nPlace=Hall\r\nLAMP=1\r\nOPEN=0\r\n";
+  static constexpr uint8_t kKey[4] = {23, 59, 58, 99};
+  dir.Write("MY_GAME.TSG", testing::Encipher(text, kKey));
+  dir.Write("PLAIN.TSG", text);
+  dir.Write("NOTES.TSG", "my notes");
+  dir.Write("HUGE.TSG", text + std::string(16368, ' '));
+  for (const char* file : {"MY_GAME.TSG", "PLAIN.TSG"}) {
+    const auto run = RunProgram("vellumor-tool", {"save", "show", file}, dir.path(), "");
+    EXPECT_EQ(run.exit_code, 0) << file << run.err;
+    EXPECT_EQ(run.out, text) << file;
+  }
+  const auto foreign = RunProgram("vellumor-tool", {"save", "show", "NOTES.TSG"}, dir.path(), "");
+  EXPECT_EQ(foreign.exit_code, 2);
+  EXPECT_EQ(foreign.out, "");
+  EXPECT_NE(foreign.err.find("NOTES.TSG: not a saved game"), std::string::npos) << foreign.err;
+  const auto huge = RunProgram("vellumor-tool", {"save", "show", "HUGE.TSG"}, dir.path(), "");
+  EXPECT_EQ(huge.exit_code, 1);
+  EXPECT_NE(huge.err.find("the engine will not load it"), std::string::npos) << huge.err;
+  const auto missing = RunProgram("vellumor-tool", {"save", "show", "GONE.TSG"}, dir.path(), "");
+  EXPECT_EQ(missing.exit_code, 2);
+  const auto help = RunProgram("vellumor-tool", {"--help"}, dir.path(), "");
+  EXPECT_NE(help.out.find("save show FILE"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumor
