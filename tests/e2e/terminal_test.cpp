@@ -15,13 +15,18 @@
 #include <thread>
 #include <vector>
 
+#include "platform/code_pages.h"
+#include "platform/text_screen.h"
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
+#include "tests/support/seal.h"
 
 namespace vellumor {
 namespace {
 
 using testing::BinDir;
+using testing::RunProgram;
+using testing::SealGameText;
 using testing::TempDir;
 
 std::string Quote(const std::string& text) {
@@ -282,6 +287,112 @@ TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
     pane.Keys(keys);
     pane.ExpectEndedWith(exit_code);
   }
+}
+
+// A game of one place whose description has accented letters, written in `code_page`, with two
+// function keys.
+void WriteGame(const TempDir& dir, const std::string& code_page) {
+  const uint8_t key[4] = {0x0B, 0xAD, 0xF0, 0x0D};
+  dir.Write("GAME.TXT", SealGameText("TEXTFILE00000000\r\n[INFO]\r\nNAME=(Test)\r\n"
+                                     "STARTPOSITION=HALL\r\nEXIT=(Bye.)\r\n"
+                                     "[FKEYS]\r\nF1=look;\r\nF2=take lamp!\r\n[HALL]\r\n"
+                                     "M (Z~lut~ouc~ky` ku~n~ u`pe~l d~a`belske` o`dy.)\r\n",
+                                     key));
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\nCODEPAGE=" + code_page + "\r\n");
+}
+
+std::string EngineProbe() {
+  return Quote(BinDir() + "/vellumor-engine-probe");
+}
+
+// A screen as rows of UTF-8 text, trailing blanks and empty rows dropped, and the cursor.
+std::string Normalized(const std::string& text) {
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + "\n";
+  }
+  out.erase(out.find_last_not_of('\n') + 1);
+  return out;
+}
+
+TEST_F(Terminal, APlaceTextShowsTheLettersOfItsCodePage) {
+  struct Case {
+    const char* code_page;
+    const char* shown;
+  } cases[] = {
+      {"852", "Žluťoučký kůň úpěl ďábelské ódy."},
+      {"867", "Žluťoučký kůň úpěl ďábelské ódy."},
+      {"437", "Zlutoucky kun úpel dábelské ódy."},
+  };
+  for (const auto& c : cases) {
+    WriteGame(dir, c.code_page);
+    Pane pane(dir.path(), EngineProbe());
+    EXPECT_TRUE(pane.WaitFor(c.shown)) << c.code_page << "\n" << pane.Capture();
+    pane.Keys("Q U I T Enter");
+    pane.ExpectEndedWith(0);
+  }
+}
+
+// The same keys typed in the terminal and given to the plain console as DOS keys leave the
+// same screen.
+TEST_F(Terminal, TheEditingKeysEditTheLineAsOnThePlainConsole) {
+  WriteGame(dir, "852");
+  auto ext = [](int scan_code) { return std::string(1, '\0') + static_cast<char>(scan_code); };
+  const struct {
+    const char* typed;
+    std::string dos;
+  } steps[] = {
+      {"l o o k Enter", "look\r"},
+      {"Up End s Home DC IC b", ext(72) + ext(79) + "s" + ext(71) + ext(83) + ext(82) + "b"},
+      {"Right Right BSpace Enter", ext(77) + ext(77) + "\b\r"},
+      {"F1 Space u p Enter", ext(59) + " up\r"},
+      {"F2", ext(60)},
+      {"a b c Escape x y z Left Left Tab Enter", "abc\x1bxyz" + ext(75) + ext(75) + "\t\r"},
+      {"Down Up Up Down F12 PPage NPage C-b End",
+       ext(80) + ext(72) + ext(72) + ext(80) + ext(134) + ext(73) + ext(81) + "\x02" + ext(79)},
+      {"š Left Left", "\xE7" + ext(75) + ext(75)},
+  };
+  std::string dos;
+  Pane pane(dir.path(), EngineProbe());
+  ASSERT_TRUE(pane.WaitFor("ódy."));
+  for (const auto& step : steps) {
+    if (std::string(step.typed).starts_with("š")) {
+      pane.Type("š");
+      pane.Keys(step.typed + std::string("š").size());
+    } else {
+      pane.Keys(step.typed);
+    }
+    dos += step.dos;
+  }
+  const auto plain = RunProgram("vellumor-engine-probe", {}, dir.path(), dos);
+  ASSERT_EQ(plain.exit_code, 130) << plain.err;
+  TextScreen screen;
+  screen.Write(plain.out);
+  std::string expected;
+  for (int row = 0; row < screen.Rows(); ++row) {
+    for (int column = 0; column < screen.Columns(); ++column) {
+      const char32_t shown = CodePageToUnicode(852, screen.Cell(column, row));
+      AppendUtf8(expected, shown == 0 ? U' ' : shown);
+    }
+    expected += '\n';
+  }
+  expected = Normalized(expected);
+  const std::string cursor =
+      std::to_string(screen.CursorColumn()) + " " + std::to_string(screen.CursorRow());
+  const bool same = pane.WaitUntil([&] {
+    return Normalized(pane.Capture()) == expected &&
+           pane.Display("#{cursor_x} #{cursor_y}") == cursor;
+  });
+  EXPECT_TRUE(same) << "terminal:\n"
+                    << pane.Capture() << "\nplain console:\n"
+                    << expected << "\ncursor " << pane.Display("#{cursor_x} #{cursor_y}")
+                    << " against " << cursor;
+  pane.Keys("Escape");
+  pane.Keys("Q U I T Enter");
+  pane.ExpectEndedWith(0);
 }
 
 }  // namespace
