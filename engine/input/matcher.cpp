@@ -136,4 +136,59 @@ void Matcher::EqualWords() {
   r.SetTextPos(kept_position);
 }
 
+uint8_t Matcher::ReadPattern() {
+  Reader& r = e.reader;
+  Strings& s = e.strings;
+  s.ClearStr();
+  for (;;) {
+    uint8_t ch = r.GetChar();
+    if (ch == '.') {
+      // A prefix, taken as it stands; the character behind the dot separates it from what follows.
+      return r.GetChar();
+    }
+    if (ch == kEndMark) {
+      e.errors.ReportError("Byte CompCmd()", "Unexpected end of file", 0);
+      ch = ',';
+    }
+    if (ch == ',' || ch == ':') {
+      // The whole command: compared up to and including its end mark.
+      if (s.StrLen > 0 && s.Str[s.StrLen - 1] == kBlank) --s.StrLen;
+      s.AddToStr(kEndMark);
+      return ch;
+    }
+    s.AddToStr(ch);
+  }
+}
+
+uint16_t Matcher::CompCmd() {
+  Reader& r = e.reader;
+  Interpreter& in = e.interpreter;
+  const Strings& s = e.strings;
+  if (r.GetTextPos() == 0) return 1;
+  in.GoOn = 1;
+  while (in.GoOn) {
+    const uint8_t next = r.GetNonBlank();
+    if (next == '[' || next == kEndMark) return 1;
+    r.StepBack();
+    const uint8_t separator = ReadPattern();
+    // A pattern longer than Cmd cannot match; Cmd's end mark differs from every byte of a prefix.
+    if (s.StrLen <= kCmdSize && EqualIgnoringCase(Cmd.data(), s.Str.data(), s.StrLen)) {
+      r.StepBack();
+      // The line's remaining patterns are passed over up to the script.
+      for (;;) {
+        const uint8_t ch = r.GetChar();
+        if (ch == ':') break;
+        if (ch == '[' || ch == kEndMark) {
+          e.errors.ReportError("byte CompCmd()", "Unexpected end of part.", 0);
+          break;
+        }
+      }
+      in.CommandInterpreter();
+    } else if (separator == ':') {
+      in.RunDry();
+    }
+  }
+  return 0;
+}
+
 }  // namespace vellumor

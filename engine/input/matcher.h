@@ -32,6 +32,9 @@ class Matcher {
   uint8_t ReadItem(bool into_str2, bool alternative);
   // Replaces every occurrence of the alternative in Str by the replacement in Str2.
   void Substitute(bool& allowed);
+  // Reads one pattern into Str: a whole command ends with the end mark, a prefix does not.
+  // Returns its separator (",", ":", or the character behind a prefix's dot).
+  uint8_t ReadPattern();
 
   Engine& e;
 };

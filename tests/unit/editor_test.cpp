@@ -457,11 +457,12 @@ TEST(Editor, TheScreenFollowsTheLine) {
 }
 
 // Every byte 1 to 255 (but the break, 3) and every scan code, in order and mixed, on screens of
-// any width, through the editor and the making and rewriting of the command.
+// any width, through the editor, the making and rewriting of the command and its matching.
 TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
   const std::string text = kFKeys.substr(0, kFKeys.find("[END]")) + "F8=" + std::string(40, 'z') +
                            "!\r\n" + "[EQUALWORDS]\r\nN N=N;\r\n" + std::string(200, 'W') +
-                           "=X=Z;\r\n=;\r\n[END]\r\nF7=x;";
+                           "=X=Z;\r\n=;\r\n[FIRSTDO]\r\nN N.: { M (n) C }\r\n" +
+                           std::string(300, 'W') + ",.:M (w)\r\nZ,:C\r\n[END]\r\nF7=x;";
   std::string keys;
   for (int b = 1; b < 256; ++b) {
     if (b != 3) keys += static_cast<char>(b);
@@ -483,6 +484,8 @@ TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
     ed.e.services.Columns = columns;
     ed.UseText(text);
     ed.e.layout.EqualWordsPos = ed.e.layout.FindSection("[EQUALWORDS]");
+    ed.e.layout.FirstDoPos = ed.e.layout.FindSection("[FIRSTDO]");
+    ed.e.services.LinesLeft = 30000;
     ed.fake.front_end.keys = keys;
     const int width = std::clamp<int>(columns - 8, 1, 255);
     int lines = 0;
@@ -499,6 +502,8 @@ TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
         ASSERT_GE(m.CmdLength, 1);
         ASSERT_LE(m.CmdLength, 255);
         ASSERT_EQ(m.Cmd[m.CmdLength - 1], 26);
+        ed.e.reader.SetTextPos(ed.e.layout.FirstDoPos);
+        ASSERT_EQ(m.CompCmd(), 0);
       }
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, 130);

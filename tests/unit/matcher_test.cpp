@@ -178,5 +178,152 @@ TEST(Matcher, EqualWordsReportsAnOpenItem) {
   }
 }
 
+// The section [FIRSTDO] holding `lines`, TextPos on its first line; the scripts show texts, so
+// what was printed tells which pattern ran.
+struct Patterns : Matching {
+  explicit Patterns(const std::string& lines) : Matching("[FIRSTDO]\r\n" + lines) {
+    e.reader.SetTextPos(e.layout.FindSection("[FIRSTDO]"));
+    e.services.LinesLeft = 1000;
+    fake.TakeOutput();
+  }
+  uint16_t Run(const std::string& cmd) {
+    SetCmd(cmd);
+    return e.matcher.CompCmd();
+  }
+};
+
+TEST(Matcher, CompCmd) {
+  const std::string kWhole = "LOOK,L: M (a)\r\n[END]\r\n";
+  const std::string kPrefixBlank = "LOOK .: M (a)\r\n[END]\r\n";
+  const std::string kPrefix = "LOOK.: M (a)\r\n[END]\r\n";
+  const std::string kLines = "TAKE: M (t)\r\nLOOK: M (l)\r\n: M (e)\r\n.: M (any)\r\n[END]";
+  struct Case {
+    std::string lines;
+    std::string cmd;
+    uint16_t result;
+    std::string printed;  // the texts of the scripts that ran
+  } cases[] = {
+      {kWhole, "look", 0, "a \n"},
+      {kWhole, "L", 0, "a \n"},
+      {kWhole, "look around", 1, ""},
+      {kWhole, "", 1, ""},
+      {kPrefixBlank, "look around", 0, "a \n"},
+      {kPrefixBlank, "look", 1, ""},
+      {kPrefix, "look", 0, "a \n"},
+      {kPrefix, "lookout", 0, "a \n"},
+      {kPrefix, "look around", 0, "a \n"},
+      {kPrefix, "loo", 1, ""},
+      {kLines, "look", 0, "l \n"},
+      {kLines, "take", 0, "t \n"},
+      {kLines, "", 0, "e \n"},                        // the empty pattern
+      {kLines, "jump", 0, "any \n"},                  // a lone dot
+      {"LOOK :M (a)", "Look", 0, "a \n"},             // a trailing blank is taken off
+      {"TAKE,\r\n  LOOK: M (a)", "look", 0, "a \n"},  // blanks before a pattern
+      {"A[B;C: M (a)", "a[b;c", 0, "a \n"},           // '[' and ';' belong to a pattern
+      {"\xc9T\xc9: M (a)", "\xe9t\xe9", 1, ""},       // accents are not folded
+      {"LOOK: M (a)", "look", 0, "a \n"},             // the end of the file behind the script
+      // A blank behind the dot separates; the ':' then is an empty pattern of its own.
+      {"XYZ. : M (a)", "", 0, "a \n"},
+      {"XYZ. : M (a)", "look", 1, ""},
+      {"XYZ. : M (a)", "xyz", 0, "a \n"},
+      // A matching pattern skips the rest of its line.
+      {"LOOK,TAKE.: M (a)", "look", 0, "a \n"},
+      // C as the last command lets later lines try the command too.
+      {"LOOK: { M (a) C }\r\nLOOK.: M (b)\r\nLOOK: M (c)\r\n", "look", 0, "a \nb \n"},
+      {"LOOK: { M (a) C }\r\nTAKE: M (x)\r\n[END]", "look", 1, "a \n"},
+      {"LOOK: { C M (a) }\r\nLOOK: M (b)\r\n", "look", 0, "a \n"},
+      {"LOOK: C\r\nTAKE: M (x)\r\nLOOK: M (b)", "look", 0, "b \n"},
+      // A script passed over leaves GoOn set for the next line.
+      {"TAKE: { M (x) C }\r\nLOOK: M (b)", "look", 0, "b \n"},
+      {"[END]", "look", 1, ""},
+      {"", "look", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines + " / " + c.cmd);
+    Patterns p(c.lines);
+    EXPECT_EQ(p.Run(c.cmd), c.result);
+    EXPECT_EQ(p.fake.TakeOutput(), c.printed);
+    EXPECT_EQ(p.reports.messages, Reports{});
+  }
+}
+
+TEST(Matcher, CompCmdWithoutSection) {
+  Patterns p("LOOK: M (a)");
+  p.e.reader.SetTextPos(0);
+  EXPECT_EQ(p.Run("look"), 1);
+  EXPECT_EQ(p.fake.TakeOutput(), "");
+  EXPECT_EQ(p.e.reader.GetTextPos(), 0);
+}
+
+TEST(Matcher, CompCmdReports) {
+  struct Case {
+    std::string lines;
+    std::string cmd;
+    uint16_t result;
+    Reports places;
+    Reports messages;
+  } cases[] = {
+      {"TAKE: M (x)\r\nLOOK", "take", 0, {}, {}},
+      {"TAKE: M (x)\r\nLOOK", "jump", 1, {"Byte CompCmd()"}, {"Unexpected end of file"}},
+      // A pattern cut by the end of the file still matches; its script is missing.
+      {"LOOK",
+       "look",
+       0,
+       {"Byte CompCmd()", "byte CompCmd()", "void CommandInterpreter()",
+        "void CommandInterpreter()"},
+       {"Unexpected end of file", "Unexpected end of part.", "Unexpected end of file.",
+        "Bad command."}},
+      {"LOOK,L\r\n[END]\r\n",
+       "look",
+       0,
+       {"byte CompCmd()", "void CommandInterpreter()"},
+       {"Unexpected end of part.", "Bad command."}},
+      // A '[' belongs to a pattern, so the rest of the file is read as one.
+      {"LOOK,L\r\n[END]\r\n", "take", 1, {"Byte CompCmd()"}, {"Unexpected end of file"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines + " / " + c.cmd);
+    Patterns p(c.lines);
+    EXPECT_EQ(p.Run(c.cmd), c.result);
+    EXPECT_EQ(p.reports.places, c.places);
+    EXPECT_EQ(p.reports.messages, c.messages);
+  }
+}
+
+// The sections as the play loop tries them, with the command as the player typed it.
+TEST(Matcher, TypedCommandsThroughSynonymsAndPatterns) {
+  Matching m(
+      "[EQUALWORDS]\r\nLOOK=L=EXAMINE ROOM;\r\nTAKE=GET=PICK UP;\r\n"
+      "[FIRSTDO]\r\nTAKE.: { M (first) C }\r\n[LASTDO]\r\nLOOK: M (look)\r\n"
+      "TAKE LAMP: M (lamp)\r\n.: M (what)\r\n");
+  m.e.layout.FirstDoPos = m.e.layout.FindSection("[FIRSTDO]");
+  m.e.layout.LastDoPos = m.e.layout.FindSection("[LASTDO]");
+  m.e.services.LinesLeft = 1000;
+  struct Case {
+    std::string typed;
+    std::string cmd;
+    std::string printed;
+  } cases[] = {
+      {"  examine   room\r", "LOOK", "look \n"},
+      {"pick up lamp\r", "TAKE lamp", "first \nlamp \n"},
+      {"get\r", "TAKE", "first \nwhat \n"},
+      {"\r", "", "what \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    m.fake.front_end.keys = c.typed;
+    m.e.editor.EditLine();
+    m.fake.TakeOutput();
+    m.e.matcher.MakeCmd();
+    m.e.matcher.EqualWords();
+    EXPECT_EQ(m.CmdText(), c.cmd);
+    for (const int32_t section : {m.e.layout.FirstDoPos, m.e.layout.LastDoPos}) {
+      m.e.reader.SetTextPos(section);
+      if (m.e.matcher.CompCmd() == 0) break;
+    }
+    EXPECT_EQ(m.fake.TakeOutput(), c.printed);
+  }
+}
+
 }  // namespace
 }  // namespace vellumor
