@@ -30,8 +30,8 @@ int RunCode(const Arguments& arguments) {
     std::printf("stored code %s: %s\n", CodeText(*file.stored_code).c_str(),
                 *file.stored_code == file.computed_code ? "matches" : "differs");
   }
-  const bool matches = file.stored_code && (*file.stored_code == file.computed_code ||
-                                            *file.stored_code == Integrity::ShowCodeValue);
+  // The show-code value is accepted by the engine, but the file is not sealed.
+  const bool matches = file.stored_code && *file.stored_code == file.computed_code;
   return matches ? kExitOk : kExitMismatch;
 }
 

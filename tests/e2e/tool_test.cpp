@@ -67,7 +67,7 @@ TEST(Tool, CodeTellsAStaleOrSpecialField) {
   } cases[] = {
       {"00000000", "stored code 00000000: differs", 1},
       {"FFFFFFFF", "stored code FFFFFFFF: the engine shows the computed code and waits for a key",
-       0},
+       1},
       {"12x45678", "stored code \"12x45678\" is not hexadecimal: the engine reads it as 00000000",
        1},
   };
