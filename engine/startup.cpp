@@ -46,6 +46,11 @@ int Startup::Main() {
     e.syntax.CheckSyntax();
   }
 
+  e.play.RunExternal('I');
+
+  TraceStep("PlayGame()");
+  e.play.PlayGame();
+
   Done();
   return 0;
 }

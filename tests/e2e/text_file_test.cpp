@@ -56,8 +56,8 @@ TEST(TextFile, ASealedGameShowsItsNameAndCode) {
                                "CheckIntegrity()\n  integrity code " + code + "\nResetGame()\n";
   EXPECT_EQ(FromInitText(run.out).substr(0, expected.size()), expected);
   EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
-  // On the screen the name stands between two full rows of "=".
-  const std::string screen = ScreenAfter(run.out);
+  // On the screen the name stands between two full rows of "=" (the play loop clears it later).
+  const std::string screen = ScreenAfter(run.out.substr(0, run.out.find("ResetGame()") + 11));
   EXPECT_NE(screen.find("InitText()\n" + kRule + "\nThe Test of Loading\n" + kRule +
                         "\nCheckIntegrity()\n  integrity code " + code + "\n"),
             std::string::npos)

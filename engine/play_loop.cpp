@@ -1,0 +1,201 @@
+#include "engine/play_loop.h"
+
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave };
+
+uint8_t Upper(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+bool BeginsWith(const Matcher& m, std::string_view word) {
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (Upper(m.Cmd[i]) != static_cast<uint8_t>(word[i])) return false;
+  }
+  return true;
+}
+
+// The built-in commands, tested in this order on the command after its synonyms were applied;
+// the first that holds wins. A word too many or a missing name leaves the command to the game.
+BuiltIn Recognise(const Matcher& m) {
+  const uint16_t n = m.CmdLength;
+  if (BeginsWith(m, "SAVE ") && n > 6) return BuiltIn::Save;
+  if (BeginsWith(m, "LOAD ") && n > 6) return BuiltIn::Load;
+  if (BeginsWith(m, "DIR") && n == 4) return BuiltIn::Dir;
+  if (BeginsWith(m, "DEL ") && n > 5) return BuiltIn::Del;
+  if (BeginsWith(m, "EXIT") && n == 5) return BuiltIn::Exit;
+  if (BeginsWith(m, "RESTART") && n == 8) return BuiltIn::Restart;
+  if (BeginsWith(m, "DOS") && n == 4) return BuiltIn::Dos;
+  if (BeginsWith(m, "QUICKSAVE") && n == 10) return BuiltIn::QuickSave;
+  return BuiltIn::None;
+}
+
+}  // namespace
+
+void PlayLoop::PlayGame() {
+  Services& sv = e.services;
+  Interpreter& in = e.interpreter;
+  Reader& r = e.reader;
+  enum class State { Restart, Describe, Check, Prompt, After, Finale };
+
+  sv.ClearScreen();
+  State state = State::Restart;
+  for (;;) {
+    switch (state) {
+      case State::Restart:
+        e.places.ResetGame();
+        state = State::Describe;
+        break;
+
+      case State::Describe:
+        sv.ClearScreen();
+        r.TextPos = e.places.PlacePos;
+        sv.ResetPaging();
+        in.MessageShown = 0;
+        in.CommandInterpreter();
+        state = State::Check;
+        break;
+
+      case State::Check:
+        state = State::Prompt;
+        if (in.Won) {
+          if (in.MessageShown) {
+            in.MessageShown = 0;
+            sv.Pause();
+          }
+          state = State::Finale;
+        } else if (in.Dead) {
+          if (in.MessageShown) {
+            in.MessageShown = 0;
+            sv.Pause();
+          }
+          state = State::Restart;
+        }
+        break;
+
+      case State::Prompt: {
+        sv.PutStr("\n");
+        sv.CountLine();
+        sv.PutStr("\n");
+        e.editor.EditLine();
+        sv.PutStr("\n\n\n");
+        e.matcher.MakeCmd();
+        e.matcher.EqualWords();
+        sv.ResetPaging();
+        in.MessageShown = 0;
+        state = State::After;
+        switch (Recognise(e.matcher)) {
+          case BuiltIn::Save:
+            e.saves.SaveGame();
+            sv.Pause();
+            break;
+          case BuiltIn::Load:
+            e.saves.LoadGame();
+            sv.Pause();
+            break;
+          case BuiltIn::Dir:
+            // The list stays on the screen and the prompt follows it: no new description.
+            sv.ClearScreen();
+            e.saves.ListSaves();
+            state = State::Check;
+            break;
+          case BuiltIn::Del:
+            e.saves.DeleteSave();
+            sv.Pause();
+            break;
+          case BuiltIn::Exit:
+            sv.RestoreVideoMode();
+            sv.ClearScreen();
+            e.loader.ShowInfo("EXIT=");
+            return;
+          case BuiltIn::Restart:
+            state = State::Restart;
+            break;
+          case BuiltIn::Dos:
+            DosShell();
+            break;
+          case BuiltIn::QuickSave:
+            e.saves.QuickSave();
+            sv.Pause();
+            break;
+          case BuiltIn::None: {
+            // FIRSTDO, then the place's own patterns (where its description left off), then
+            // LASTDO, each only while the one before left the command unhandled.
+            const int32_t place_patterns = r.TextPos;
+            r.TextPos = e.layout.FirstDoPos;
+            if (e.matcher.CompCmd() != 0) {
+              r.TextPos = place_patterns;
+              if (e.matcher.CompCmd() != 0) {
+                r.TextPos = e.layout.LastDoPos;
+                e.matcher.CompCmd();
+              }
+            }
+            break;
+          }
+        }
+        break;
+      }
+
+      case State::After:
+        if (in.MessageShown) {
+          in.MessageShown = 0;
+          sv.Pause();
+        }
+        if (in.Dead) {
+          state = State::Restart;
+        } else if (in.Won) {
+          state = State::Finale;
+        } else {
+          state = State::Describe;
+        }
+        break;
+
+      case State::Finale:
+        RunExternal('W');
+        sv.RestoreVideoMode();
+        sv.ClearScreen();
+        e.loader.ShowInfo("EXITWIN=");
+        return;
+    }
+  }
+}
+
+void PlayLoop::RunExternal(char letter) {
+  Services& sv = e.services;
+  const auto& exe = e.loader.ExtExe;
+  const std::string name(reinterpret_cast<const char*>(exe.data()),
+                         strnlen(reinterpret_cast<const char*>(exe.data()), exe.size()));
+  if (!name.empty() && !e.pc.Exec(name, {std::string(1, letter)})) {
+    sv.Print("Error executing %s.\n", name.c_str());
+    sv.Pause();
+  }
+  // The child may have changed the video mode and the code page; take over what it left.
+  if (e.settings.DetectCodePage) e.settings.CodePage = sv.QueryCodePage();
+  sv.InitVideo();
+  sv.ClearScreen();
+}
+
+void PlayLoop::DosShell() {
+  Services& sv = e.services;
+  sv.ClearScreen();
+  e.loader.ShowInfo("DOSMSG=");
+  if (!e.pc.ExecCommandInterpreter()) {
+    sv.ClearScreen();
+    sv.Beep();
+    e.loader.ShowInfo("DOSBAD=");
+    sv.Pause();
+  }
+  if (e.settings.DetectCodePage) e.settings.CodePage = sv.QueryCodePage();
+  sv.InitVideo();
+  sv.ClearScreen();
+}
+
+}  // namespace vellumor

@@ -1,0 +1,345 @@
+// Whole games played through the plain console: descriptions, messages and their pauses, death and
+// restart, the finale with the effects program, the saved games and the DOS shell.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_pc.h"
+#include "tests/support/run_program.h"
+#include "tests/support/seal.h"
+
+namespace vellumor {
+namespace {
+
+using testing::BinDir;
+using testing::RunProgram;
+using testing::RunResult;
+using testing::ScreenAfter;
+using testing::TempDir;
+
+const char* kGame =
+    "TEXTFILE00000000\r\n"
+    "[INFO]\r\n"
+    "NAME=(The Little Cave)\r\n"
+    "EXTEXE=fx.sh\r\n"
+    "STARTPOSITION=Entrance\r\n"
+    "DIR=(Saved games:)\r\n"
+    "DIRNO=(There are no saved games.)\r\n"
+    "SAVEOK=(Game saved.)\r\n"
+    "SAVENENC=(Game saved as plain text.)\r\n"
+    "SAVEBAD=(The game could not be saved.)\r\n"
+    "LOADOK=(Game loaded.)\r\n"
+    "LOADBAD=(That saved game is damaged.)\r\n"
+    "LOADMISS=(There is no saved game of that name.)\r\n"
+    "DELOK=(Saved game deleted.)\r\n"
+    "DELMISS=(Nothing of that name to delete.)\r\n"
+    "DELBAD=(The saved game could not be deleted.)\r\n"
+    "QSMISS=(Save or load a game first.)\r\n"
+    "DOSMSG=(Type exit to come back.)\r\n"
+    "DOSBAD=(The shell could not be started.)\r\n"
+    "EXIT=(Good-bye.)\r\n"
+    "EXITWIN=(Well done, you have won!)\r\n"
+    "[VARIABLES]\r\n"
+    "LAMP=0\r\n"
+    "OPEN=0\r\n"
+    "[EQUALWORDS]\r\n"
+    "NORTH=N=GO NORTH;\r\n"
+    "EXIT=QUIT=Q;\r\n"
+    "[FIRSTDO]\r\n"
+    "INVENTORY,INV: I (LAMP) M (You carry a lamp.) E M (You carry nothing.)\r\n"
+    "[Entrance]\r\n"
+    "M (You stand at the mouth of a cave.\\? (LAMP) ( Your lamp is lit.))\r\n"
+    "TAKE LAMP: I (LAMP) M (You have it already.) E { L LAMP = 1 M (Taken.) }\r\n"
+    "NORTH: I (LAMP) G Hall E { M (You stumble in the dark and fall.) D }\r\n"
+    "LOOK: ;\r\n"
+    "[Hall]\r\n"
+    "M (A hall with a door.)\r\n"
+    "OPEN DOOR: { L OPEN = 1 M (The door opens.) }\r\n"
+    "NORTH: I (OPEN) G Treasury E M (The door is shut.)\r\n"
+    "SOUTH: G Entrance\r\n"
+    "[Treasury]\r\n"
+    "{ M (Gold everywhere!) W }\r\n"
+    "[LASTDO]\r\n"
+    ".: M (I do not understand that.)\r\n";
+
+constexpr const char* kClock = "2026-12-22T13:45:07.59";
+constexpr uint8_t kClockKey[4] = {13, 45, 7, 59};
+
+// Each text appears in `out`, in this order.
+::testing::AssertionResult InOrder(const std::string& out, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const auto& text : texts) {
+    const size_t found = out.find(text, at);
+    if (found == std::string::npos) {
+      return ::testing::AssertionFailure()
+             << "missing \"" << text << "\" after offset " << at << " in:\n"
+             << out;
+    }
+    at = found + text.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+int Count(const std::string& out, const std::string& text) {
+  int n = 0;
+  for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+  return n;
+}
+
+// A message of the game as the printer shows it, and the pause that follows it.
+std::string Paused(const std::string& message) {
+  return message + " \n.\b";
+}
+
+// The plain text of a saved game of kGame.
+std::string SaveText(const std::string& name, const std::string& place, char lamp, char open) {
+  return "SAVEGAME\r\nName=" + name + "\r\nPlace=" + place + "\r\nLAMP=" + lamp +
+         "\r\nOPEN=" + open + "\r\n";
+}
+
+struct GameDir {
+  TempDir dir;
+  explicit GameDir(const std::string& game = kGame, bool with_fx = true) {
+    static constexpr uint8_t kKey[4] = {0x21, 0x7F, 0x03, 0xC4};
+    dir.Write("SETUP.INI", "SETUPINI\r\nFILE=game.txt\r\n");
+    dir.Write("game.txt", testing::SealGameText(game, kKey));
+    if (with_fx) Script("fx.sh", "echo \"$@\" >> fx.log\n");
+  }
+  void Script(const std::string& name, const std::string& body) const {
+    dir.Write(name, "#!/bin/sh\n" + body);
+    chmod((dir.path() + "/" + name).c_str(), 0755);
+  }
+  RunResult Play(const std::string& keys, std::map<std::string, std::string> env = {}) const {
+    env.emplace("VELLUMOR_CLOCK", kClock);
+    return RunProgram("vellumor", {}, dir.path(), keys, env);
+  }
+  std::vector<std::string> Saves() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".TSG") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST(Play, FromTheStartThroughADeathToTheFinale) {
+  GameDir game;
+  const auto run = game.Play(
+      "inv\r "        // FIRSTDO answers, and the message pauses
+      "n\r "          // a synonym; a death in the dark, then the game starts over
+      "take lamp\r "  // the variable changes the description
+      "look\r"        // a script with no message: no pause
+      "xyzzy\r "      // LASTDO answers what nothing else understands
+      "dir north\r "  // not the built-in: a word too many
+      "save\r "       // not the built-in: no name
+      "n\r"           // into the hall
+      "north\r "      //
+      "open door\r "  //
+      "north\r"       // the treasury: its description wins the game
+      " ");           // the pause after the winning message
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(
+      run.out,
+      {"PlayGame()\n", "You stand at the mouth of a cave. \n", Paused("You carry nothing."),
+       Paused("You stumble in the dark and fall."), "You stand at the mouth of a cave. \n",
+       Paused("Taken."), "You stand at the mouth of a cave. Your lamp is lit. \n",
+       "You stand at the mouth of a cave. Your lamp is lit. \n",
+       Paused("I do not understand that."), Paused("I do not understand that."),
+       Paused("I do not understand that."), "A hall with a door. \n", Paused("The door is shut."),
+       Paused("The door opens."), Paused("Gold everywhere!"), "Well done, you have won!"}));
+  EXPECT_EQ(Count(run.out, ".\b"), 9);
+  EXPECT_EQ(game.dir.Read("fx.log"), "I\nW\n");
+  const std::string screen = ScreenAfter(run.out);
+  EXPECT_EQ(screen.substr(screen.find_first_not_of('\n')), "Well done, you have won!");
+  EXPECT_TRUE(game.Saves().empty());
+}
+
+TEST(Play, ExitAndASynonymOfIt) {
+  GameDir game;
+  for (const char* keys : {"EXIT\r", "q\r"}) {
+    const auto run = game.Play(keys);
+    EXPECT_EQ(run.exit_code, 0) << keys;
+    const std::string screen = ScreenAfter(run.out);
+    EXPECT_EQ(screen.substr(screen.find_first_not_of('\n')), "Good-bye.") << keys;
+  }
+  EXPECT_EQ(game.dir.Read("fx.log"), "I\nI\n");
+}
+
+TEST(Play, RestartStartsOverWithoutAsking) {
+  GameDir game;
+  const auto run = game.Play("take lamp\r restart\rlook\rexit\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out, {"Your lamp is lit.", "You stand at the mouth of a cave. \n",
+                                "You stand at the mouth of a cave. \n", "Good-bye."}));
+  EXPECT_EQ(Count(run.out, "Your lamp is lit."), 1);
+}
+
+TEST(Play, SavesWrittenListedLoadedAndDeleted) {
+  GameDir game;
+  const auto run = game.Play(
+      "dir\r"            // nothing saved yet; the prompt follows the list
+      "quicksave\r "     // nothing to repeat
+      "take lamp\r "     //
+      "save My Game\r "  // MY_GAME.TSG
+      "n\r"              //
+      "save my game\r "  // replaces it, with the hall as its place
+      "dir\r"            //
+      "restart\r"        //
+      "load MY GAME\r "  // back in the hall with the lamp
+      "load nothing\r "  // no such save
+      "del nothing\r "   //
+      "quicksave\r "     // repeats the last SAVE or LOAD: "load nothing"
+      "dir\r"            //
+      "del NOTHING\r "   //
+      "exit\r");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(
+      run.out,
+      {"There are no saved games. \n", Paused("Save or load a game first."), Paused("Taken."),
+       Paused("Game saved."), "A hall with a door.", Paused("Game saved."),
+       "Saved games: \n  MY GAME\n", "You stand at the mouth of a cave. \n", Paused("Game loaded."),
+       "A hall with a door.", Paused("There is no saved game of that name."),
+       Paused("Nothing of that name to delete."), Paused("Game saved."),
+       "Saved games: \n  MY GAME\n  NOTHING\n", Paused("Saved game deleted."), "Good-bye."}));
+  EXPECT_EQ(game.Saves(), std::vector<std::string>{"MY_GAME.TSG"});
+  EXPECT_EQ(game.dir.Read("MY_GAME.TSG"),
+            testing::Encipher(SaveText("MY GAME", "Hall", '1', '0'), kClockKey));
+}
+
+TEST(Play, TheDirListOnTheScreen) {
+  GameDir game;
+  game.dir.Write("A.TSG", testing::Encipher(SaveText("FIRST", "Hall", '1', '0'), kClockKey));
+  game.dir.Write("B.TSG", "my notes");
+  game.dir.Write("C.TSG", SaveText("THIRD ONE", "Entrance", '0', '0'));
+  const auto run = game.Play("Dir\r");
+  EXPECT_EQ(run.exit_code, 130);
+  const std::string screen = ScreenAfter(run.out);
+  EXPECT_EQ(screen.substr(screen.find_first_not_of('\n')),
+            "Saved games:\n  FIRST\n! B.TSG\n  THIRD ONE\n\n\n>");
+}
+
+TEST(Play, AFileNameThatIsTakenIsCountedUp) {
+  GameDir game;
+  game.dir.Write("GAME.TSG", "not a saved game");
+  const auto run = game.Play("save game\r save game!\r save GAME\r exit\r");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(Count(run.out, Paused("Game saved.")), 3);
+  EXPECT_EQ(game.Saves(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG", "GAME___2.TSG"}));
+  EXPECT_EQ(game.dir.Read("GAME.TSG"), "not a saved game");
+  EXPECT_EQ(game.dir.Read("GAME___1.TSG"),
+            testing::Encipher(SaveText("GAME", "Entrance", '0', '0'), kClockKey));
+  EXPECT_EQ(game.dir.Read("GAME___2.TSG"),
+            testing::Encipher(SaveText("GAME!", "Entrance", '0', '0'), kClockKey));
+}
+
+TEST(Play, ASaveWrittenWithShiftHeldIsPlainText) {
+  GameDir game;
+  const auto run = game.Play("take lamp\r save lit\r exit\r", {{"VELLUMOR_SHIFT", "1"}});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {Paused("Game saved as plain text.")}));
+  EXPECT_EQ(game.dir.Read("LIT.TSG"), SaveText("LIT", "Entrance", '1', '0'));
+
+  const auto load = game.Play("load lit\r look\rexit\r");
+  EXPECT_TRUE(InOrder(load.out, {Paused("Game loaded."), "Your lamp is lit."}));
+}
+
+TEST(Play, ForeignAndBrokenSavesLeaveTheGameAsItWas) {
+  GameDir game;
+  const std::string good = SaveText("X", "Entrance", '0', '0');
+  const struct Case {
+    const char* name;
+    std::string text;
+    const char* message;
+  } cases[] = {
+      {"NOTSAVE.TSG", "Dear diary, today I saved nothing.", "There is no saved game of that name."},
+      {"CUT.TSG", good.substr(0, good.find("Entrance") + 4), "That saved game is damaged."},
+      {"ATTIC.TSG", SaveText("X", "Attic", '0', '0'), "That saved game is damaged."},
+      {"TWO.TSG", SaveText("X", "Entrance", '0', '2'), "That saved game is damaged."},
+  };
+  for (const auto& c : cases) {
+    for (const auto& f : game.Saves()) std::filesystem::remove(game.dir.path() + "/" + f);
+    game.dir.Write(c.name, testing::Encipher(c.text, kClockKey));
+    // In the hall with the lamp and the door open: a good LOAD would put the player outside.
+    const auto run = game.Play("take lamp\r n\ropen door\r load x\r south\rexit\r");
+    EXPECT_EQ(run.exit_code, 0) << c.name << run.out;
+    EXPECT_TRUE(
+        InOrder(run.out, {Paused("The door opens."), Paused(c.message), "A hall with a door. \n",
+                          "You stand at the mouth of a cave. Your lamp is lit."}))
+        << c.name;
+  }
+}
+
+TEST(Play, TheDosShellAndItsFailure) {
+  GameDir game;
+  game.Script("shell.sh", "echo \"in the shell: $#\"\necho ran >> shell.log\n");
+  const auto run = game.Play("dos\rexit\r", {{"COMSPEC", game.dir.path() + "/shell.sh"}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out, {"You stand at the mouth", "Type exit to come back. \n",
+                                "in the shell: 0\n", "You stand at the mouth", "Good-bye."}));
+  EXPECT_EQ(game.dir.Read("shell.log"), "ran\n");
+
+  const auto bad = game.Play("dos\r exit\r", {{"COMSPEC", game.dir.path() + "/no-shell"}});
+  EXPECT_EQ(bad.exit_code, 0);
+  EXPECT_TRUE(
+      InOrder(bad.out, {"Type exit to come back. \n", Paused("The shell could not be started."),
+                        "You stand at the mouth", "Good-bye."}));
+}
+
+TEST(Play, AMissingEffectsProgramIsReportedAndTheGameGoesOn) {
+  GameDir game(kGame, false);
+  const auto run = game.Play(" exit\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out, {"Error executing FX.SH.\n.\b", "PlayGame()\n",
+                                "You stand at the mouth", "Good-bye."}));
+}
+
+TEST(Play, AFullDiskKeepsTheOlderSave) {
+  GameDir game;
+  const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
+  game.dir.Write("KEEP.TSG", old);
+  // No file may grow for the engine; its output goes through a pipe, which the limit spares.
+  const std::string engine = BinDir() + "/vellumor";
+  const auto run =
+      RunProgram("/bin/sh", {"-c", "trap '' XFSZ; (ulimit -f 0; exec \"$0\") | cat", engine},
+                 game.dir.path(), "save keep\r exit\r", {{"VELLUMOR_CLOCK", kClock}});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."), "Good-bye."}));
+  EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
+  EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(game.dir.path()),
+                          std::filesystem::directory_iterator()),
+            5);  // SETUP.INI, game.txt, fx.sh, fx.log, KEEP.TSG: nothing left behind
+}
+
+TEST(Play, AReadOnlyDirectoryKeepsTheOlderSave) {
+  GameDir game;
+  const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
+  game.dir.Write("KEEP.TSG", old);
+  game.dir.Write("fx.log", "");
+  const std::string path = game.dir.path();
+  chmod(path.c_str(), 0555);
+  // The super-user writes into any directory that is not immutable.
+  const bool immutable = geteuid() == 0 && std::system(("chattr +i " + path).c_str()) == 0;
+  const bool writable = access(path.c_str(), W_OK) == 0 && geteuid() != 0;
+  if (writable || (geteuid() == 0 && !immutable)) {
+    chmod(path.c_str(), 0755);
+    GTEST_SKIP() << "no way to make a directory read-only here";
+  }
+  const auto run = game.Play("save keep\r exit\r");
+  if (immutable) std::system(("chattr -i " + path).c_str());
+  chmod(path.c_str(), 0755);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."), "Good-bye."}));
+  EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
+  EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
+}
+
+}  // namespace
+}  // namespace vellumor
