@@ -30,5 +30,6 @@ const Command& SealCommand();
 const Command& UnsealCommand();
 const Command& CodeCommand();
 const Command& SaveShowCommand();
+const Command& CheckCommand();
 
 }  // namespace vellumor::tool

@@ -17,6 +17,7 @@ const std::vector<const Command*>& Commands() {
       &UnsealCommand(),
       &CodeCommand(),
       &SaveShowCommand(),
+      &CheckCommand(),
   };
   return commands;
 }

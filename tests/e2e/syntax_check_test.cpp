@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_pc.h"
+#include "tests/support/run_program.h"
+#include "tests/support/seal.h"
+
+namespace vellumor {
+namespace {
+
+using testing::RunProgram;
+using testing::SealGameText;
+using testing::TempDir;
+
+constexpr uint8_t kKey[4] = {0x3C, 0xA5, 0x17, 0xE2};
+
+const std::string kFaults =
+    "TEXTFILE00000000\n"    // 1
+    "[INFO]\n"              // 2
+    "NAME=(Faults)\n"       // 3
+    "STARTPOSITION=HALL\n"  // 4
+    "[VARIABLES]\n"         // 5
+    "A=0\n"                 // 6
+    "[HALL]\n"              // 7
+    "M (A hall.)\n"         // 8
+    "TAKE?: M (x)\n"        // 9
+    "OPEN: I (A) M (x)\n"   // 10
+    "SET: L NOPE = 1\n"     // 11
+    "[YARD]\n"              // 12
+    "M (A yard.)\n";        // 13
+
+const std::string kSound =
+    "TEXTFILE00000000\n[INFO]\nSTARTPOSITION=HALL\n[VARIABLES]\nA=0\n"
+    "[HALL]\nM (A hall.)\nOPEN: I (A) M (x) E G YARD\n[YARD]\nM (A yard.)\n";
+
+struct Fault {
+  int line;
+  std::string message, place;
+};
+const std::vector<Fault> kFaultReports = {
+    {9, "Bad syntax.", "void CheckSyntax()"},
+    {10, "WARNING: Missing else.", "void IfWarn()"},
+    {11, "Variable not found.", "byte GetVarPos()"},
+};
+
+void WriteGame(const TempDir& dir, const std::string& plain, bool debug) {
+  dir.Write("SETUP.INI",
+            std::string("SETUPINI\r\nFILE=game.txt\r\nDEBUG=") + (debug ? "ON" : "OFF") + "\r\n");
+  dir.Write("GAME.TXT", SealGameText(plain, kKey));
+}
+
+std::string Escaped(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// What the engine shows from "CheckSyntax()" on: the bar, broken by every report, and a full bar
+// after the last one.
+TEST(SyntaxCheck, TheEngineShowsTheBarAndTheReportsWithTheirTextLines) {
+  TempDir dir;
+  WriteGame(dir, kFaults, true);
+  const auto run = RunProgram("vellumor", {}, dir.path(), "ccc");
+  const size_t at = run.out.find("\nCheckSyntax()\n");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  std::string pattern = R"(\.+)";
+  for (const Fault& f : kFaultReports) {
+    pattern +=
+        Escaped("\n" + f.place + ":\n" + f.message + "\nText line " + std::to_string(f.line) +
+                ".\nProgram can continue.\nSelect Continue to go on.\n\nAbort, Continue?c\n") +
+        R"(\.*)";
+  }
+  pattern.resize(pattern.size() - 3);
+  pattern += R"(\.{80}([^.][^]*)?)";
+  const std::string shown = run.out.substr(at + 15);
+  EXPECT_TRUE(std::regex_match(shown, std::regex(pattern))) << shown;
+}
+
+TEST(SyntaxCheck, ASoundGameShowsOneFullBarAndNoReport) {
+  TempDir dir;
+  WriteGame(dir, kSound, true);
+  const auto run = RunProgram("vellumor", {}, dir.path(), "");
+  const size_t at = run.out.find("ResetGame()\nCheckSyntax()\n");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string shown = run.out.substr(at + 26);
+  EXPECT_EQ(shown.substr(0, 80), std::string(80, '.'));
+  EXPECT_NE(shown.substr(80, 1), ".") << shown;
+  EXPECT_EQ(shown.find("Abort, Continue?"), std::string::npos);
+}
+
+TEST(SyntaxCheck, WithoutTheDebugSettingThereIsNoCheck) {
+  TempDir dir;
+  WriteGame(dir, kFaults, false);
+  const auto run = RunProgram("vellumor", {}, dir.path(), "");
+  EXPECT_NE(run.out.find("ResetGame()\n"), std::string::npos);
+  EXPECT_EQ(run.out.find("CheckSyntax()"), std::string::npos);
+  EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos);
+}
+
+TEST(SyntaxCheck, HoldingShiftStopsItBeforeAnyDot) {
+  TempDir dir;
+  WriteGame(dir, kFaults, true);
+  const auto run = RunProgram("vellumor", {}, dir.path(), "", {{"VELLUMOR_SHIFT", "1"}});
+  const size_t at = run.out.find("\nCheckSyntax()\n");
+  ASSERT_NE(at, std::string::npos) << run.out;
+  const std::string shown = run.out.substr(at + 15);
+  EXPECT_NE(shown.substr(0, 1), ".");
+  EXPECT_EQ(shown.find("Abort, Continue?"), std::string::npos);
+}
+
+TEST(SyntaxCheck, TheToolListsTheSameReportsAsLines) {
+  TempDir dir;
+  WriteGame(dir, kFaults, false);  // the tool checks whatever the debug setting says
+  const auto run = RunProgram("vellumor-tool", {"check", dir.path()}, "/", "");
+  std::string expected;
+  for (const Fault& f : kFaultReports) {
+    expected += "GAME.TXT:" + std::to_string(f.line) + ": " + f.message + " (" + f.place + ")\n";
+  }
+  char code[9];
+  std::snprintf(code, sizeof code, "%08X", testing::ComputedCodeOf(kFaults));
+  expected += std::string("integrity code ") + code + "\n3 reports\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.exit_code, 1);
+
+  WriteGame(dir, kSound, true);
+  const auto sound = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  std::snprintf(code, sizeof code, "%08X", testing::ComputedCodeOf(kSound));
+  EXPECT_EQ(sound.out, std::string("integrity code ") + code + "\n0 reports\n");
+  EXPECT_EQ(sound.exit_code, 0);
+}
+
+TEST(SyntaxCheck, TheToolOnAGameThatCannotBeLoaded) {
+  TempDir dir;
+  const auto no_setup = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(no_setup.exit_code, 2);
+  EXPECT_EQ(no_setup.out.substr(0, 58),
+            "SETUP.INI: Error opening SETUP.INI. (void InitSetupIni())\n");
+
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=MISSING.TXT\r\n");
+  const auto no_game = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(no_game.exit_code, 2);
+  EXPECT_EQ(no_game.out.substr(0, 13), "MISSING.TXT: ") << no_game.out;
+
+  // A modified game: reported through the code line, and checked all the same.
+  std::string modified = kSound;
+  modified.replace(8, 8, "12345678");
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT", testing::Encipher(modified, kKey));
+  const auto changed = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(changed.exit_code, 0);
+  EXPECT_NE(changed.out.find("integrity code 12345678 (computed "), std::string::npos)
+      << changed.out;
+}
+
+}  // namespace
+}  // namespace vellumor

@@ -1,0 +1,114 @@
+// check [DIR]: the engine's syntax check of a game as a batch job, every report on one line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/engine.h"
+#include "tools/command.h"
+#include "tools/game_file.h"
+
+namespace vellumor::tool {
+namespace {
+
+// The engine's screen is kept, not shown; Shift is never held, and a key the engine waits for
+// (the pause behind a shown integrity code) is Enter.
+class BatchFrontEnd : public FrontEnd {
+ public:
+  void ShowOutput(std::string_view bytes, const TextScreen&) override { screen.append(bytes); }
+  Key WaitKey() override {
+    Key key;
+    key.character = 13;
+    return key;
+  }
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+
+  std::string screen;
+};
+
+// Thrown by a report that leaves the game unloaded: going on would only repeat it.
+struct CannotLoad {};
+
+// Every report printed as "FILE:LINE: MESSAGE (PLACE)" and answered with Continue.
+class ListedReports : public ReportPolicy {
+ public:
+  void Report(Engine& e, const char* where, const char* what, uint16_t severity) override {
+    ++count;
+    const char* name = reinterpret_cast<const char*>(e.settings.TextFileName.data());
+    if (in_setup || name[0] == 0) {
+      std::printf("SETUP.INI: %s (%s)\n", what, where);
+    } else if (e.reader.TextFile == -1) {
+      std::printf("%s: %s (%s)\n", name, what, where);
+    } else {
+      std::printf("%s:%ld: %s (%s)\n", name, static_cast<long>(e.errors.GetTextLine()), what,
+                  where);
+    }
+    if (severity > 0 && loading) throw CannotLoad{};
+  }
+
+  int count = 0;
+  bool in_setup = true;  // reports are about SETUP.INI until the game text file is named
+  bool loading = true;
+};
+
+int RunCheck(const Arguments& arguments) {
+  if (arguments.size() > 1)
+    throw ToolError("check takes at most one DIR (try vellumor-tool --help)");
+  if (arguments.size() == 1) {
+    std::error_code error;
+    std::filesystem::current_path(arguments[0], error);
+    if (error) throw ToolError(arguments[0] + ": cannot change into it: " + error.message());
+  }
+
+  BatchFrontEnd front_end;
+  Pc pc(front_end);
+  ListedReports reports;
+  Engine e(pc, &reports);
+  try {
+    e.settings.InitSetupIni();
+    reports.in_setup = false;
+    e.loader.InitText();
+  } catch (const CannotLoad&) {
+    std::fprintf(stderr, "vellumor-tool: the game cannot be loaded\n");
+    return kExitBadInput;
+  }
+  pc.Flush();
+  front_end.screen.clear();
+  e.integrity.CheckIntegrity();
+  pc.Flush();
+  std::string code_line = front_end.screen;
+  // An author checks the game while changing it: the stop for a modified large game is meant
+  // for players, so the check reads on.
+  e.reader.ModifiedStop = 0;
+  reports.loading = false;
+
+  e.places.ResetGame();
+  e.syntax.CheckSyntax();
+
+  // The engine's own code line, without its indent and line end.
+  const size_t at = code_line.find("integrity code");
+  code_line = at == std::string::npos ? "" : code_line.substr(at);
+  if (const size_t end = code_line.find('\n'); end != std::string::npos) code_line.resize(end);
+  if (e.integrity.StoredCode != e.integrity.ComputedCode) {
+    code_line += " (computed " + CodeText(e.integrity.ComputedCode) +
+                 ": the engine warns that the game has been modified)";
+  }
+  std::printf("%s\n", code_line.c_str());
+  std::printf("%d report%s\n", reports.count, reports.count == 1 ? "" : "s");
+  return reports.count == 0 ? kExitOk : kExitMismatch;
+}
+
+}  // namespace
+
+const Command& CheckCommand() {
+  static const Command command{
+      "check", "[DIR]",
+      "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
+      "the current directory by default) as a batch job: every report on one line as\n"
+      "FILE:LINE: MESSAGE (PLACE), then the integrity code and the number of reports.\n"
+      "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
+      RunCheck};
+  return command;
+}
+
+}  // namespace vellumor::tool
