@@ -19,6 +19,9 @@ class FakeFrontEnd : public FrontEnd {
   Key WaitKey() override;
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override { tones.emplace_back(hz, duration_ms); }
+  void DisplayCodePageChanged(uint16_t code_page, const TextScreen&) override {
+    display_code_page = code_page;
+  }
   void Delay(int duration_ms) override { delays_ms += duration_ms; }
   bool HasVga() const override { return has_vga; }
   uint8_t Port60() override { return port60; }
@@ -33,6 +36,7 @@ class FakeFrontEnd : public FrontEnd {
   bool has_vga = false;
   uint8_t port60 = 0x80;
   int key_waits = 0;
+  uint16_t display_code_page = 0;  // the last Pc::SetDisplayCodePage; 0 before any
 };
 
 // A temporary directory that is the current directory for the lifetime of the object.

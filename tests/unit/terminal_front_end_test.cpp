@@ -1,0 +1,179 @@
+// The terminal front end on a pseudo-terminal: what it writes to the terminal, and the keys it
+// makes of what the terminal sends.
+#include "platform/terminal/terminal_front_end.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/text_screen.h"
+
+namespace vellumor {
+namespace {
+
+class TerminalFrontEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    fcntl(master_, F_SETFL, O_NONBLOCK);
+    ASSERT_EQ(tcgetattr(slave_, &found_), 0);
+  }
+  void TearDown() override {
+    front_end_.reset();
+    close(slave_);
+    close(master_);
+  }
+
+  TerminalFrontEnd& Start(uint16_t code_page = 437) {
+    TerminalOptions options;
+    options.code_page = code_page;
+    options.input_fd = slave_;
+    options.output_fd = slave_;
+    front_end_ = std::make_unique<TerminalFrontEnd>(options);
+    return *front_end_;
+  }
+  // Everything the front end has written to the terminal since the last call.
+  std::string Written() {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 50) <= 0) break;
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void Show(TerminalFrontEnd& front_end, std::string_view bytes) {
+    screen_.Write(bytes);
+    front_end.ShowOutput(bytes, screen_);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios found_{};
+  TextScreen screen_;
+  std::unique_ptr<TerminalFrontEnd> front_end_;
+};
+
+TEST_F(TerminalFrontEndTest, TakesTheTerminalAndGivesItBackAsFound) {
+  auto& front_end = Start();
+  termios raw{};
+  tcgetattr(slave_, &raw);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_NE(Written().find("\x1b[?1049h"), std::string::npos);
+  front_end.BeforeChild();
+  termios during_child{};
+  tcgetattr(slave_, &during_child);
+  EXPECT_EQ(std::memcmp(&during_child, &found_, sizeof found_), 0);
+  EXPECT_NE(Written().find("\x1b[?1049l"), std::string::npos);
+  front_end.AfterChild();
+  tcgetattr(slave_, &raw);
+  EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+  front_end.Release();
+  termios after{};
+  tcgetattr(slave_, &after);
+  EXPECT_EQ(std::memcmp(&after, &found_, sizeof found_), 0);
+  const std::string last = Written();
+  EXPECT_NE(last.find("\x1b[<u"), std::string::npos);  // the keyboard protocol popped
+  EXPECT_NE(last.find("\x1b[?1049l\x1b[?25h"), std::string::npos);
+}
+
+TEST_F(TerminalFrontEndTest, DrawsOnlyTheCellsThatChanged) {
+  auto& front_end = Start();
+  Show(front_end, "hello\nworld");
+  const std::string first = Written();
+  EXPECT_NE(first.find("hello"), std::string::npos);
+  EXPECT_NE(first.find("world"), std::string::npos);
+  Show(front_end, "!");
+  // One cell, then the cursor behind it (row 2, column 7).
+  EXPECT_EQ(Written(), "\x1b[?25l\x1b[2;6H!\x1b[2;7H\x1b[?25h");
+  Show(front_end, "");
+  EXPECT_EQ(Written(), "");
+}
+
+TEST_F(TerminalFrontEndTest, AScrollIsTheTerminalsOwn) {
+  auto& front_end = Start();
+  for (int row = 0; row < 24; ++row) Show(front_end, "line " + std::to_string(row) + "\n");
+  Show(front_end, "last");
+  Written();
+  Show(front_end, "\nnew");
+  const std::string out = Written();
+  // The rows move up inside the 25 rows of the screen; only the new row is drawn.
+  EXPECT_NE(out.find("\x1b[1;25r\x1b[25;1H\n\x1b[r"), std::string::npos) << out;
+  EXPECT_NE(out.find("new"), std::string::npos);
+  EXPECT_EQ(out.find("line"), std::string::npos) << out;
+}
+
+TEST_F(TerminalFrontEndTest, BytesAreShownInTheCodePage) {
+  auto& front_end = Start(852);
+  Show(front_end, "\xE7\x01");
+  EXPECT_NE(Written().find("š☺"), std::string::npos);
+  front_end.DisplayCodePageChanged(867, screen_);
+  const std::string out = Written();
+  EXPECT_NE(out.find("τ"), std::string::npos);  // E7h in Kamenicky, as in 437
+  EXPECT_EQ(out.find("☺"), std::string::npos);  // unchanged, so not drawn again
+}
+
+TEST_F(TerminalFrontEndTest, TheBellRingsForTheErrorBeepAndByte7Only) {
+  auto& front_end = Start();
+  Written();
+  front_end.Tone(500, 1);  // the key click
+  EXPECT_EQ(Written(), "");
+  front_end.Tone(200, 15);
+  EXPECT_EQ(Written(), "\a");
+  Show(front_end, "\a");
+  EXPECT_EQ(Written().find('\a'), 0u);
+}
+
+TEST_F(TerminalFrontEndTest, KeysComeFromTheTerminal) {
+  auto& front_end = Start(852);
+  Show(front_end, "x");
+  Send("\x1b[A");
+  Key key = front_end.WaitKey();
+  EXPECT_EQ(key.character, 0);
+  EXPECT_EQ(key.scan_code, 72);
+  Send("\xC5\xA1\x7f");
+  EXPECT_EQ(front_end.WaitKey().character, 0xE7);
+  EXPECT_EQ(front_end.WaitKey().character, 8);
+  Send("\x1b");  // alone: the Esc key, once no sequence follows
+  EXPECT_EQ(front_end.WaitKey().character, 27);
+  Written();
+  Send(
+      "\xE2\x82\xAC"
+      "a");  // the euro sign is not in 852: a beep, and the next key
+  EXPECT_EQ(front_end.WaitKey().character, 'a');
+  EXPECT_EQ(Written(), "\a");
+  Send("\x03");
+  EXPECT_EQ(front_end.WaitKey().character, 3);
+}
+
+TEST_F(TerminalFrontEndTest, ASmallTerminalShowsTheSizeNeeded) {
+  winsize small{};
+  small.ws_col = 60;
+  small.ws_row = 20;
+  ioctl(master_, TIOCSWINSZ, &small);
+  auto& front_end = Start();
+  Show(front_end, "hello");
+  const std::string out = Written();
+  EXPECT_NE(out.find("80 x 25"), std::string::npos);
+  EXPECT_EQ(out.find("hello"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vellumor
