@@ -85,8 +85,10 @@ bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv)
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
-  // A program that could not be loaded by the exec step ends with 127 before it runs.
-  return !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
+  // posix_spawn itself reports a program that cannot be loaded. The exit code is the child's own
+  // business: a shell left after a command that was not found ends with 127 and was started all
+  // the same.
+  return true;
 }
 
 }  // namespace

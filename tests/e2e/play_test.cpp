@@ -285,6 +285,12 @@ TEST(Play, TheDosShellAndItsFailure) {
                                 "in the shell: 0\n", "You stand at the mouth", "Good-bye."}));
   EXPECT_EQ(game.dir.Read("shell.log"), "ran\n");
 
+  // The shell's exit code is its own: the last command it ran may have failed.
+  game.Script("failing.sh", "exit 127\n");
+  const auto failing = game.Play("dos\rexit\r", {{"COMSPEC", game.dir.path() + "/failing.sh"}});
+  EXPECT_EQ(failing.exit_code, 0);
+  EXPECT_EQ(failing.out.find("The shell could not be started."), std::string::npos);
+
   const auto bad = game.Play("dos\r exit\r", {{"COMSPEC", game.dir.path() + "/no-shell"}});
   EXPECT_EQ(bad.exit_code, 0);
   EXPECT_TRUE(
@@ -292,12 +298,24 @@ TEST(Play, TheDosShellAndItsFailure) {
                         "You stand at the mouth", "Good-bye."}));
 }
 
-TEST(Play, AMissingEffectsProgramIsReportedAndTheGameGoesOn) {
+TEST(Play, AnEffectsProgramThatCannotStartIsReportedAndTheGameGoesOn) {
   GameDir game(kGame, false);
-  const auto run = game.Play(" exit\r");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(InOrder(run.out, {"Error executing FX.SH.\n.\b", "PlayGame()\n",
-                                "You stand at the mouth", "Good-bye."}));
+  const auto missing = game.Play(" exit\r");
+  EXPECT_EQ(missing.exit_code, 0);
+  EXPECT_TRUE(InOrder(missing.out, {"Error executing FX.SH.\n.\b", "PlayGame()\n",
+                                    "You stand at the mouth", "Good-bye."}));
+
+  game.dir.Write("fx.sh", "#!/no/such/interpreter\n");
+  chmod((game.dir.path() + "/fx.sh").c_str(), 0755);
+  const auto unloadable = game.Play(" exit\r");
+  EXPECT_EQ(unloadable.exit_code, 0);
+  EXPECT_TRUE(InOrder(unloadable.out, {"Error executing FX.SH.\n.\b", "Good-bye."}));
+
+  // What the program answers is not looked at.
+  game.Script("fx.sh", "exit 127\n");
+  const auto failing = game.Play("exit\r");
+  EXPECT_EQ(failing.exit_code, 0);
+  EXPECT_EQ(failing.out.find("Error executing"), std::string::npos);
 }
 
 TEST(Play, AFullDiskKeepsTheOlderSave) {
