@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -33,7 +34,8 @@ constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
 // its object, and there is one terminal per process.
 struct SignalRestore {
   volatile sig_atomic_t armed = 0;
-  int fd = -1;
+  int fd = -1;      // the terminal's settings
+  int out_fd = -1;  // its screen
   termios saved{};
   char sequence[64] = {};
   size_t length = 0;
@@ -41,6 +43,7 @@ struct SignalRestore {
   int wake_write_fd = -1;
   struct sigaction previous[std::size(kFatalSignals)] = {};
   struct sigaction previous_winch = {};
+  bool exit_hook_added = false;
 };
 SignalRestore g_restore;
 
@@ -54,13 +57,18 @@ void WriteRaw(int fd, const char* bytes, size_t length) {
   }
 }
 
+// Only what a signal handler may do. Also run at exit, should anything ever call exit behind
+// the program's back.
+void RestoreAtExit() {
+  if (!g_restore.armed) return;
+  g_restore.armed = 0;
+  WriteRaw(g_restore.out_fd, g_restore.sequence, g_restore.length);
+  tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
+}
+
 // A way out that the program did not choose: restore, then let the signal do what it does.
 void RestoreAndReraise(int signal_number) {
-  if (g_restore.armed) {
-    g_restore.armed = 0;
-    WriteRaw(g_restore.fd, g_restore.sequence, g_restore.length);
-    tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
-  }
+  RestoreAtExit();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -121,6 +129,7 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalOptions options)
     SetHandler(kFatalSignals[i], RestoreAndReraise, &g_restore.previous[i]);
   }
   SetHandler(SIGWINCH, WakeOnResize, &g_restore.previous_winch);
+  if (!g_restore.exit_hook_added) g_restore.exit_hook_added = std::atexit(RestoreAtExit) == 0;
   TakeOver();
 }
 
@@ -167,6 +176,7 @@ void TerminalFrontEnd::TakeOver() {
   std::memcpy(g_restore.sequence, restore.data(), restore.size());
   g_restore.length = restore.size();
   g_restore.fd = options_.input_fd;
+  g_restore.out_fd = options_.output_fd;
   g_restore.saved = saved_;
   g_restore.armed = 1;
 
