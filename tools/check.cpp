@@ -1,7 +1,9 @@
 // check [DIR]: the engine's syntax check of a game as a batch job, every report on one line.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "engine/engine.h"
 #include "tools/command.h"
@@ -52,11 +54,25 @@ class ListedReports : public ReportPolicy {
 };
 
 int RunCheck(const Arguments& arguments) {
-  if (arguments.size() > 1)
-    throw ToolError("check takes at most one DIR (try vellumor-tool --help)");
+  if (arguments.size() > 1) {
+    throw ToolError("check takes at most one DIR or FILE (try vellumor-tool --help)");
+  }
+  // A game text file named directly is checked without a SETUP.INI, with the default settings.
+  std::string file_name;
   if (arguments.size() == 1) {
+    const std::filesystem::path path = arguments[0];
     std::error_code error;
-    std::filesystem::current_path(arguments[0], error);
+    std::filesystem::path dir = path;
+    if (std::filesystem::is_regular_file(path, error)) {
+      file_name = path.filename().string();
+      dir = path.parent_path();
+      if (file_name.size() >= std::tuple_size_v<decltype(Settings::TextFileName)>) {
+        throw ToolError(arguments[0] + ": the name is too long for the engine");
+      }
+    } else if (!std::filesystem::is_directory(path, error)) {
+      throw ToolError(arguments[0] + ": no such file or directory");
+    }
+    if (!dir.empty()) std::filesystem::current_path(dir, error);
     if (error) throw ToolError(arguments[0] + ": cannot change into it: " + error.message());
   }
 
@@ -65,7 +81,11 @@ int RunCheck(const Arguments& arguments) {
   ListedReports reports;
   Engine e(pc, &reports);
   try {
-    e.settings.InitSetupIni();
+    if (file_name.empty()) {
+      e.settings.InitSetupIni();
+    } else {
+      std::copy(file_name.begin(), file_name.end(), e.settings.TextFileName.begin());
+    }
     reports.in_setup = false;
     e.loader.InitText();
   } catch (const CannotLoad&) {
@@ -102,9 +122,10 @@ int RunCheck(const Arguments& arguments) {
 
 const Command& CheckCommand() {
   static const Command command{
-      "check", "[DIR]",
+      "check", "[DIR | FILE]",
       "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
-      "the current directory by default) as a batch job: every report on one line as\n"
+      "the current directory by default), or over the game text file FILE with the default\n"
+      "settings, as a batch job: every report on one line as\n"
       "FILE:LINE: MESSAGE (PLACE), then the integrity code and the number of reports.\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};

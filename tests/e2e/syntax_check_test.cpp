@@ -122,6 +122,10 @@ TEST(SyntaxCheck, TheToolListsTheSameReportsAsLines) {
   expected += std::string("integrity code ") + code + "\n3 reports\n";
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.exit_code, 1);
+  // The game text file named directly: no SETUP.INI, the same reports.
+  const auto file = RunProgram("vellumor-tool", {"check", dir.path() + "/GAME.TXT"}, "/", "");
+  EXPECT_EQ(file.out, expected);
+  EXPECT_EQ(file.exit_code, 1);
 
   WriteGame(dir, kSound, true);
   const auto sound = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
