@@ -1,0 +1,218 @@
+// The bundled demo and the games of the authors' guide, through the built programs: the batch check
+// finds nothing in them, and the demo can be played from its start to its finale.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_pc.h"
+#include "tests/support/run_program.h"
+
+namespace vellumor {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in) << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The printed text with every run of blanks and line ends as one blank, as a reader sees it
+// whatever the word wrapping made of it: a line of 80 characters goes on to the next by itself.
+std::string Flat(const std::string& text) {
+  std::string flat;
+  int column = 0;
+  const auto blank = [&] {
+    if (!flat.empty() && flat.back() != ' ') flat += ' ';
+    column = 0;
+  };
+  for (char c : text) {
+    if (c == ' ') {
+      if (++column == 80) column = 0;
+      if (!flat.empty() && flat.back() != ' ') flat += ' ';
+    } else if (c == '\n' || c == '\r') {
+      blank();
+    } else if (c == '\b') {
+      if (column > 0) --column;
+    } else {
+      flat += c;
+      if (++column == 80) blank();
+    }
+  }
+  return flat;
+}
+
+// Each text of `needles` is printed in `output`, in this order; says which one is missing.
+::testing::AssertionResult InOrder(const std::string& output,
+                                   const std::vector<std::string>& needles) {
+  const std::string haystack = Flat(output);
+  size_t from = 0;
+  for (const auto& needle : needles) {
+    const size_t at = haystack.find(Flat(needle), from);
+    if (at == std::string::npos) {
+      return ::testing::AssertionFailure()
+             << "missing (in order): \"" << needle << "\" after offset " << from;
+    }
+    from = at + Flat(needle).size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// What the batch check prints for a game without a single report.
+const std::regex kNoReports("integrity code [0-9A-F]{8}\n0 reports\n");
+
+struct Example {
+  std::string name;  // the folder and file name the guide gives, such as "hello/HELLO.TXT"
+  std::string text;
+};
+
+// The files of the guide's complete games: fenced blocks whose info string is the kind ("game"
+// for a game text file, "ini" for its SETUP.INI) and the file's name.
+std::vector<Example> GuideExamples(const std::string& kind = "game") {
+  const std::string guide = ReadFile(std::string(VELLUMOR_SOURCE_DIR) + "/docs/authoring.md");
+  const std::regex block("```" + kind + " ([^\\n]+)\\n([\\s\\S]*?)```");
+  std::vector<Example> examples;
+  for (std::sregex_iterator it(guide.begin(), guide.end(), block), end; it != end; ++it) {
+    examples.push_back({(*it)[1].str(), (*it)[2].str()});
+  }
+  return examples;
+}
+
+TEST(Demo, BatchCheckFindsNothing) {
+  // The plain source and the sealed game of the build.
+  for (const char* folder : {VELLUMOR_SOURCE_DIR "/games/demo", VELLUMOR_DEMO_DIR}) {
+    TempDir dir;
+    const auto run = RunProgram("vellumor-tool", {"check", folder}, dir.path(), "");
+    EXPECT_EQ(run.exit_code, 0) << folder;
+    EXPECT_TRUE(std::regex_match(run.out, kNoReports)) << folder << ":\n" << run.out;
+    EXPECT_EQ(run.err, "") << folder;
+  }
+}
+
+TEST(Demo, GuideExamplesPassTheBatchCheck) {
+  const auto examples = GuideExamples();
+  ASSERT_GE(examples.size(), 2u) << "the guide's complete games were not found";
+  for (const auto& example : examples) {
+    TempDir dir;
+    const std::string file = example.name.substr(example.name.rfind('/') + 1);
+    dir.Write(file, example.text);
+    dir.Write("SETUP.INI", "SETUPINI\r\nFILE=" + file + "\r\n");
+    const auto run = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+    EXPECT_EQ(run.exit_code, 0) << example.name;
+    EXPECT_TRUE(std::regex_match(run.out, kNoReports)) << example.name << ":\n" << run.out;
+    EXPECT_EQ(run.err, "") << example.name;
+  }
+}
+
+TEST(Demo, GuideFirstGameIsWonAsTheGuideSays) {
+  TempDir dir;
+  for (const auto& example : GuideExamples()) {
+    if (example.name == "hello/HELLO.TXT") dir.Write("HELLO.TXT", example.text);
+  }
+  for (const auto& example : GuideExamples("ini")) {
+    if (example.name != "hello/SETUP.INI") continue;
+    std::string crlf;
+    for (char c : example.text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    dir.Write("SETUP.INI", crlf);
+  }
+  ASSERT_TRUE(dir.Exists("HELLO.TXT") && dir.Exists("SETUP.INI"));
+  // A key for the unsealed game's code, the two commands of the guide, a key after each message.
+  const auto run = RunProgram("vellumor", {}, dir.path(), "\ropen door\r\rn\r\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out, {"Hello, Vellumor", "integrity code", "THE PORCH", "it is shut",
+                                "The door creaks open.", "it stands open", "THE HALL",
+                                "You are home. Well done!"}));
+  EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos);
+}
+
+// Every command is followed by one more Enter: it answers the pause after a message, and where
+// the command showed none it enters an empty line, which the demo answers with nothing.
+std::string Keys(const std::vector<std::string>& commands) {
+  std::string keys;
+  for (const auto& command : commands) keys += command + "\r\r";
+  return keys;
+}
+
+const std::string kF3 = std::string("\0=", 2);  // the inventory key of the demo
+
+TEST(Demo, WalkthroughWithSaveDeathAndLoadReachesTheFinale) {
+  TempDir dir;
+  dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
+  dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+  const std::string keys = Keys(
+      {"help", "w", "take lantern", "light the lamp", "n", "take sausage", "s", "e", "n", "e", "u",
+       "take cat", "give sausage to the cat", "pick up cat", "d", "w", "s", "e",
+       "give cat to sarka", "save before the bridge", "dir", "w", "s", "jump",
+       // The river ends this life: the game starts again, with empty hands.
+       kF3, "load before the bridge", kF3, "w", "s", "s", "e", "u", "take oil can", "d", "w", "n",
+       "n", "n", "n", "e", "n", "in", "n", "take crowbar", "s", "out", "s", "w", "n", "n",
+       "unlock the gate", "n", "e", "get crank", "w", "n", "w", "read diary", "e", "force the door",
+       "d", "talk to master kriz", "u", "u", "u", "hint", "put lens in telescope", "oil the socket",
+       "turn crank", "look through telescope", "light beacon"});
+  // A headless VGA lets the effects program run its screens; Esc after 20 frames ends each.
+  const std::string vga = dir.path() + "/vga";
+  const auto run = RunProgram("vellumor", {}, dir.path(), keys,
+                              {{"VELLUMOR_CLOCK", "2026-12-22T23:59:01.00"},
+                               {"VELLUMOR_VGA", "dump:" + vga},
+                               {"VELLUMOR_VGA_KEYS", "20:01,21:81"}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos) << "an error was reported";
+  EXPECT_EQ(run.out.find("Error executing"), std::string::npos) << "the effects program is lost";
+  EXPECT_EQ(run.out.find("I don't understand"), std::string::npos);
+  EXPECT_EQ(run.out.find("WARNING"), std::string::npos) << "the demo is not sealed";
+  EXPECT_TRUE(InOrder(run.out, {
+                                   // The name, with the accents of code page 852.
+                                   "The Comet over Hv\xD8zdov",
+                                   "THE MARKET SQUARE",
+                                   "THE COMET OVER HV\xB7ZDOV - HELP",
+                                   "You take the lantern from its hook.",
+                                   "The lantern glows warm and golden.",
+                                   "You slip a sausage into your pocket.",
+                                   "She hisses and backs away",
+                                   "eats the sausage to the last bite.",
+                                   "The name on her collar says MICKA.",
+                                   "the old man's spare key to the observatory gate.",
+                                   "Saved. Type LOAD and the same name",
+                                   "Your saved games:",
+                                   "  BEFORE THE BRIDGE",
+                                   "THE OLD BRIDGE",
+                                   "*** You have died. ***",
+                                   "THE MARKET SQUARE",
+                                   "nothing but your good intentions",
+                                   "Loaded. You are back where you saved.",
+                                   "\xE6\xB5RKA'S BAKERY",
+                                   "a brass lantern, burning brightly",
+                                   "a heavy brass key",
+                                   "You take the can of oil.",
+                                   "THE TUNNEL",
+                                   "You take the crowbar.",
+                                   "the gate swings open.",
+                                   "A label on it says DOME.",
+                                   "The main lens has cracked in the frost.",
+                                   "the door gives",
+                                   "the spare lens.",
+                                   "THE DOME",
+                                   "The spare lens belongs in the great telescope",
+                                   "It clicks into place",
+                                   "The rust hisses and drinks it.",
+                                   "the shutter slides open",
+                                   "has come back!",
+                                   "The beacon roars up in a tower of fire.",
+                                   "Thank you for playing this little demo.",
+                               }));
+  EXPECT_TRUE(dir.Exists("BEFORE_T.TSG"));
+  // The effects program was found beside the engine by the name the demo gives it, and showed
+  // its last screen, the finale, up to its fade.
+  EXPECT_TRUE(dir.Exists("vga/before-fade.png"));
+}
+
+}  // namespace
+}  // namespace vellumor
