@@ -1,14 +1,14 @@
 #include "platform/headless_vga/headless_vga.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/headless_vga/png_file.h"
+#include "platform/pc.h"
 #include "platform/vga_palette.h"
 
 namespace vellumor {
@@ -89,9 +89,11 @@ bool ParseKeySchedule(std::string_view text, std::vector<ScheduledScanCode>& key
 HeadlessVgaFrontEnd::HeadlessVgaFrontEnd(HeadlessVgaOptions options)
     : options_(std::move(options)) {
   if (!options_.directory.empty()) {
-    if (mkdir(options_.directory.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::error_code error;
+    std::filesystem::create_directories(options_.directory, error);
+    if (error) {
       std::fprintf(stderr, "headless VGA: cannot create %s: %s\n", options_.directory.c_str(),
-                   std::strerror(errno));
+                   error.message().c_str());
     }
     log_ = std::fopen((options_.directory + "/log.txt").c_str(), "w");
   }
@@ -140,8 +142,21 @@ void HeadlessVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
   Log("mode %02Xh after frame %d, %ld ms\n", mode, frames_shown_, waited_ms_);
 }
 
+uint8_t HeadlessVgaFrontEnd::Port60() {
+  if (++reads_since_frame_ > 1000000) {
+    std::fprintf(stderr,
+                 "headless VGA: port 60h polled a million times without a frame after frame %d: "
+                 "VELLUMOR_VGA_KEYS holds a key that it never releases\n",
+                 frames_shown_);
+    Log("stopped: a key held for good after frame %d\n", frames_shown_);
+    throw ProgramEnd{2};
+  }
+  return port60_.Read();
+}
+
 void HeadlessVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
   ++frames_shown_;
+  reads_since_frame_ = 0;
   if (std::memchr(frame_buffer, kTextColour, kWidth * kHeight) != nullptr) {
     before_fade_.assign(frame_buffer, frame_buffer + kWidth * kHeight);
     before_fade_frame_ = frames_shown_;

@@ -55,7 +55,9 @@ class HeadlessVgaFrontEnd : public FrontEnd {
 
   bool HasVga() const override { return true; }
   void ShowFrame(const uint8_t* frame_buffer) override;
-  uint8_t Port60() override { return port60_.Read(); }
+  // A program that polls the port for a release which no schedule brings would wait for good:
+  // after a million reads without a frame the run ends with exit code 2 and a message.
+  uint8_t Port60() override;
 
   int FramesShown() const { return frames_shown_; }
   // The number of the last frame that showed colour 7; 0 when none did.
@@ -70,6 +72,7 @@ class HeadlessVgaFrontEnd : public FrontEnd {
   HeadlessVgaOptions options_;
   Port60Latch port60_;
   size_t next_key_ = 0;
+  long reads_since_frame_ = 0;
   int frames_shown_ = 0;
   long waited_ms_ = 0;
   int mode_ = 0x03;

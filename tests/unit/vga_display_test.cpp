@@ -6,6 +6,7 @@
 
 #include "platform/font8x8.h"
 #include "platform/headless_vga/headless_vga.h"
+#include "platform/pc.h"
 #include "platform/scan_codes.h"
 #include "platform/vga_palette.h"
 
@@ -100,6 +101,20 @@ TEST(HeadlessVgaSettings, ScheduledEventsArriveByFrameOneAReadInOrder) {
   EXPECT_EQ(vga.Port60(), 0x01);
   EXPECT_EQ(vga.Port60(), 0x01);
   EXPECT_EQ(vga.FramesShown(), 2);
+}
+
+TEST(HeadlessVgaSettings, AKeyNeverReleasedEndsTheRunInsteadOfHangingIt) {
+  HeadlessVgaOptions options;
+  ASSERT_TRUE(ParseKeySchedule("0:1e", options.keys));
+  HeadlessVgaFrontEnd vga(options);
+  long reads = 0;
+  try {
+    while (vga.Port60() < 0x80) ++reads;
+    ADD_FAILURE() << "the key was released";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 2);
+  }
+  EXPECT_GE(reads, 1000000);
 }
 
 TEST(ScanCodes, KeysOfAUsKeyboard) {
