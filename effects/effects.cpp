@@ -14,8 +14,9 @@ constexpr uint8_t kEscDown = 1;
 // those cost no time. Returns the next character to print.
 const char* CrawlStep(Pc& pc, const char* next) {
   pc.WriteByte(static_cast<uint8_t>(*next++));
-  while (*next != '\0' && static_cast<uint8_t>(*next) < '!')
+  while (*next != '\0' && static_cast<uint8_t>(*next) < '!') {
     pc.WriteByte(static_cast<uint8_t>(*next++));
+  }
   return next;
 }
 
