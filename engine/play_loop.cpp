@@ -178,7 +178,10 @@ void PlayLoop::RunExternal(char letter) {
     sv.Pause();
   }
   // The child may have changed the video mode and the code page; take over what it left.
-  if (e.settings.DetectCodePage) e.settings.CodePage = sv.QueryCodePage();
+  if (e.settings.DetectCodePage) {
+    e.settings.CodePage = sv.QueryCodePage();
+    e.pc.SetDisplayCodePage(e.settings.CodePage);
+  }
   sv.InitVideo();
   sv.ClearScreen();
 }
@@ -193,7 +196,10 @@ void PlayLoop::DosShell() {
     e.loader.ShowInfo("DOSBAD=");
     sv.Pause();
   }
-  if (e.settings.DetectCodePage) e.settings.CodePage = sv.QueryCodePage();
+  if (e.settings.DetectCodePage) {
+    e.settings.CodePage = sv.QueryCodePage();
+    e.pc.SetDisplayCodePage(e.settings.CodePage);
+  }
   sv.InitVideo();
   sv.ClearScreen();
 }

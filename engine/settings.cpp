@@ -97,6 +97,8 @@ void Settings::SetupLine(uint8_t* line) {
     CodePage = s.QueryCodePage();
     DetectCodePage = 1;
     s.Print("  code page %d detected\n", CodePage);
+    // The screen must show the accented letters of the code page the game prints in.
+    e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "CODEPAGE=")) {
     if (value_is("CODEPAGE=", "437\r")) {
       CodePage = 437;
@@ -109,6 +111,7 @@ void Settings::SetupLine(uint8_t* line) {
     }
     DetectCodePage = 0;
     s.Print("  code page %d\n", CodePage);
+    e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "SOUND=")) {
     if (value_is("SOUND=", "ON\r")) {
       SoundOn = 1;
