@@ -213,13 +213,6 @@ void Saves::SaveGame() {
     }
   }
 
-  if (e.pc.FileExists(kScratchName)) e.pc.DeleteFile(kScratchName);  // left by a run that died
-  const int handle = e.pc.CreateNew(kScratchName);
-  if (handle < 0) {
-    fail();
-    return;
-  }
-
   s.ClearStr();
   for (char c : kHeader) s.AddToStr(static_cast<uint8_t>(c));
   for (uint16_t i = 0; i < length; ++i) s.AddToStr(Upper(name[i]));
@@ -274,6 +267,13 @@ void Saves::SaveGame() {
   const bool plain = sv.ShiftHeld() != 0;
   if (!plain) {
     for (uint16_t i = 0; i < s.StrLen; ++i) s.Str[i] ^= key[i % 4];
+  }
+
+  if (e.pc.FileExists(kScratchName)) e.pc.DeleteFile(kScratchName);  // left by a run that died
+  const int handle = e.pc.CreateNew(kScratchName);
+  if (handle < 0) {
+    fail();
+    return;
   }
 
   const int32_t written = e.pc.WriteFile(handle, s.Str.data(), s.StrLen);
