@@ -27,6 +27,10 @@ class FrontEnd {
   virtual void ShowOutput(std::string_view bytes, const TextScreen& screen) = 0;
   // Blocks until a key is pressed (no busy waiting).
   virtual Key WaitKey() = 0;
+  // A key typed already, without waiting; false when there is none. A front end whose keys
+  // arrive while the program works (a terminal) hands them over here, so that they stand in the
+  // BIOS keyboard buffer as typed-ahead keys do, and emptying the buffer drops them.
+  virtual bool PollKey(Key& /*key*/) { return false; }
   // BIOS keyboard flag bits: 0 right Shift, 1 left Shift.
   virtual uint8_t ShiftFlags() { return 0; }
   // A tone of the speaker; the call returns after `duration_ms`.

@@ -185,21 +185,36 @@ void Pc::WriteGraphics(std::string_view bytes) {
 
 // ---- Keyboard ----------------------------------------------------------------------------
 
+uint16_t Pc::BiosWord(uint16_t offset) const {
+  return static_cast<uint16_t>(bios_data_[offset] | bios_data_[offset + 1] << 8);
+}
+
+void Pc::SetBiosWord(uint16_t offset, uint16_t value) {
+  bios_data_[offset] = static_cast<uint8_t>(value);
+  bios_data_[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
 void Pc::EnqueueKey(uint16_t key_word) {
-  uint16_t tail = PeekWord(kBiosSegment, kKeyboardTail);
-  uint16_t next = tail + 2 >= kKeyboardBufferEnd ? kKeyboardBufferStart : tail + 2;
-  if (next == PeekWord(kBiosSegment, kKeyboardHead)) return;  // full: the BIOS drops the key
-  PokeWord(kBiosSegment, tail, key_word);
-  PokeWord(kBiosSegment, kKeyboardTail, next);
+  const uint16_t tail = BiosWord(kKeyboardTail);
+  const uint16_t next = tail + 2 >= kKeyboardBufferEnd ? kKeyboardBufferStart : tail + 2;
+  if (next == BiosWord(kKeyboardHead)) return;  // full: the BIOS drops the key
+  SetBiosWord(tail, key_word);
+  SetBiosWord(kKeyboardTail, next);
 }
 
 bool Pc::DequeueKey(uint16_t& key_word) {
-  uint16_t head = PeekWord(kBiosSegment, kKeyboardHead);
-  if (head == PeekWord(kBiosSegment, kKeyboardTail)) return false;
-  key_word = PeekWord(kBiosSegment, head);
-  PokeWord(kBiosSegment, kKeyboardHead,
-           head + 2 >= kKeyboardBufferEnd ? kKeyboardBufferStart : head + 2);
+  const uint16_t head = BiosWord(kKeyboardHead);
+  if (head == BiosWord(kKeyboardTail)) return false;
+  key_word = BiosWord(head);
+  SetBiosWord(kKeyboardHead, head + 2 >= kKeyboardBufferEnd ? kKeyboardBufferStart : head + 2);
   return true;
+}
+
+void Pc::TakeTypedKeys() {
+  Key key;
+  while (front_end_.PollKey(key)) {
+    EnqueueKey(static_cast<uint16_t>(key.scan_code << 8 | key.character));
+  }
 }
 
 uint8_t Pc::ReadCharWithEcho() {
@@ -235,6 +250,9 @@ void Pc::RefreshShiftFlags() {
 uint8_t Pc::PeekByte(uint16_t segment, uint16_t offset) {
   if (segment != kBiosSegment || offset >= bios_data_.size()) return 0;
   if (offset == kKeyboardFlags) RefreshShiftFlags();
+  // A look at the keyboard buffer sees the keys typed meanwhile, as the keyboard interrupt
+  // would have put them there.
+  if (offset >= kKeyboardHead && offset < kKeyboardBufferStart) TakeTypedKeys();
   return bios_data_[offset];
 }
 

@@ -180,8 +180,12 @@ class Pc {
   const TextScreen& Screen() const { return screen_; }
 
  private:
+  uint16_t BiosWord(uint16_t offset) const;
+  void SetBiosWord(uint16_t offset, uint16_t value);
   void EnqueueKey(uint16_t key_word);
   bool DequeueKey(uint16_t& key_word);
+  // Moves the keys that the front end has received meanwhile into the keyboard buffer.
+  void TakeTypedKeys();
   void RefreshShiftFlags();
   void WriteGraphics(std::string_view bytes);
   int AddHandle(int descriptor);

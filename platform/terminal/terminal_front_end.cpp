@@ -398,6 +398,17 @@ Key TerminalFrontEnd::WaitKey() {
   }
 }
 
+bool TerminalFrontEnd::PollKey(Key& key) {
+  if (!taken_over_) return false;
+  while (ReadInput(0) == Input::Data) {
+  }
+  // Keys wait for a screen that can be seen, as in WaitKey.
+  if (keys_.empty() || (screen_ != nullptr && TooSmall(*screen_))) return false;
+  key = keys_.front();
+  keys_.erase(keys_.begin());
+  return true;
+}
+
 uint8_t TerminalFrontEnd::ShiftFlags() {
   if (options_.shift_held) return 3;
 #ifdef TIOCLINUX

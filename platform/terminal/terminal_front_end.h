@@ -31,6 +31,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
   Key WaitKey() override;
+  bool PollKey(Key& key) override;
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override;
   void Delay(int duration_ms) override;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pc.h"
 #include "platform/text_screen.h"
 
 namespace vellumor {
@@ -161,6 +162,23 @@ TEST_F(TerminalFrontEndTest, KeysComeFromTheTerminal) {
   EXPECT_EQ(Written(), "\a");
   Send("\x03");
   EXPECT_EQ(front_end.WaitKey().character, 3);
+}
+
+// Keys typed while the program works stand in the BIOS keyboard buffer: emptying it drops them,
+// as it did on the PC, so that a key typed ahead never answers a question asked later.
+TEST_F(TerminalFrontEndTest, KeysTypedAheadAreDroppedWithTheKeyboardBuffer) {
+  auto& front_end = Start();
+  Pc pc(front_end);
+  Send("ab");
+  EXPECT_EQ(pc.ReadCharWithEcho(), 'a');
+  Send("xy");
+  Written();
+  EXPECT_EQ(pc.PeekWord(Pc::kBiosSegment, Pc::kKeyboardHead) + 6,
+            pc.PeekWord(Pc::kBiosSegment, Pc::kKeyboardTail));  // b, x and y are waiting
+  pc.PokeWord(Pc::kBiosSegment, Pc::kKeyboardHead,
+              pc.PeekWord(Pc::kBiosSegment, Pc::kKeyboardTail));
+  Send("c");
+  EXPECT_EQ(pc.ReadCharWithEcho(), 'c');
 }
 
 TEST_F(TerminalFrontEndTest, ASmallTerminalShowsTheSizeNeeded) {
