@@ -237,8 +237,11 @@ void KeyDecoder::Functional(uint8_t scan_code, int modifiers) {
 
 void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
-    // A private answer: "CSI ? flags u" says that the kitty keyboard protocol is on.
-    if (parameters[0] == '?' && final_byte == 'u') kitty_active_ = true;
+    // A private answer: "CSI ? flags u" says that the kitty keyboard protocol is on, with
+    // those flags (none: the terminal knows it, but did not take ours).
+    if (parameters[0] == '?' && final_byte == 'u') {
+      kitty_active_ = FieldValue(Fields(parameters.substr(1)), 0, 0, 0) != 0;
+    }
     return;
   }
   if (final_byte == 'u') return KittyKey(parameters);

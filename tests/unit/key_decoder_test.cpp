@@ -143,6 +143,8 @@ TEST(KeyDecoder, KittyReportsShift) {
   EXPECT_EQ(decoder.ShiftFlags(), 2);  // the key itself is Shift, whatever the terminal
   Decode(decoder, "\x1b[57441;1:3u");
   EXPECT_EQ(decoder.ShiftFlags(), 0);
+  Decode(decoder, "\x1b[?0u");  // known, but not switched on
+  EXPECT_FALSE(decoder.KittyActive());
   Decode(decoder, "\x1b[?31u");  // the answer to the query: the protocol is on
   EXPECT_TRUE(decoder.KittyActive());
   Decode(decoder, "\x1b[57447;2u");

@@ -193,5 +193,16 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsTheSizeNeeded) {
   EXPECT_EQ(out.find("hello"), std::string::npos);
 }
 
+TEST_F(TerminalFrontEndTest, TheScreenOfEachVideoModeAtTheTopLeft) {
+  auto& front_end = Start();
+  TextScreen narrow(40, 25);
+  narrow.Write("forty");
+  front_end.VideoModeChanged(0x01, narrow);
+  EXPECT_NE(Written().find("\x1b[2J\x1b[1;1Hforty\x1b[1;6H"), std::string::npos);
+  TextScreen tall(80, 30);  // mode 12h needs more rows than this terminal has
+  front_end.VideoModeChanged(0x12, tall);
+  EXPECT_NE(Written().find("80 x 30"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellumor
