@@ -177,13 +177,7 @@ void PlayLoop::RunExternal(char letter) {
     sv.Print("Error executing %s.\n", name.c_str());
     sv.Pause();
   }
-  // The child may have changed the video mode and the code page; take over what it left.
-  if (e.settings.DetectCodePage) {
-    e.settings.CodePage = sv.QueryCodePage();
-    e.pc.SetDisplayCodePage(e.settings.CodePage);
-  }
-  sv.InitVideo();
-  sv.ClearScreen();
+  TakeOverScreen();
 }
 
 void PlayLoop::DosShell() {
@@ -196,6 +190,12 @@ void PlayLoop::DosShell() {
     e.loader.ShowInfo("DOSBAD=");
     sv.Pause();
   }
+  TakeOverScreen();
+}
+
+// A child may have changed the video mode and the code page; the engine takes over what it left.
+void PlayLoop::TakeOverScreen() {
+  Services& sv = e.services;
   if (e.settings.DetectCodePage) {
     e.settings.CodePage = sv.QueryCodePage();
     e.pc.SetDisplayCodePage(e.settings.CodePage);

@@ -19,6 +19,8 @@ class PlayLoop {
   void DosShell();
 
  private:
+  void TakeOverScreen();
+
   Engine& e;
 };
 

@@ -129,24 +129,33 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view dos_name) {
   return MatchPart(pattern_base, base) && MatchPart(pattern_extension, extension);
 }
 
-std::optional<std::string> FindHostPath(std::string_view dos_name) {
+namespace {
+
+// Resolves the folders of a DOS name; gives the host folder and the name's last part.
+bool ResolveParent(std::string_view dos_name, std::string& folder, std::string& last) {
   dos_name = DropDrive(dos_name);
   const bool absolute = !dos_name.empty() && (dos_name[0] == '/' || dos_name[0] == '\\');
   const auto parts = SplitPath(dos_name);
-  if (parts.empty()) return std::nullopt;
-  auto folder = ResolveFolders(parts, parts.size() - 1, absolute);
-  if (!folder) return std::nullopt;
-  return FindInFolder(*folder, parts.back());
+  if (parts.empty()) return false;
+  auto resolved = ResolveFolders(parts, parts.size() - 1, absolute);
+  if (!resolved) return false;
+  folder = *resolved;
+  last = parts.back();
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> FindHostPath(std::string_view dos_name) {
+  std::string folder, last;
+  if (!ResolveParent(dos_name, folder, last)) return std::nullopt;
+  return FindInFolder(folder, last);
 }
 
 std::optional<std::string> HostPathForNewFile(std::string_view dos_name) {
-  dos_name = DropDrive(dos_name);
-  const bool absolute = !dos_name.empty() && (dos_name[0] == '/' || dos_name[0] == '\\');
-  const auto parts = SplitPath(dos_name);
-  if (parts.empty()) return std::nullopt;
-  auto folder = ResolveFolders(parts, parts.size() - 1, absolute);
-  if (!folder) return std::nullopt;
-  return Join(*folder, parts.back());
+  std::string folder, last;
+  if (!ResolveParent(dos_name, folder, last)) return std::nullopt;
+  return Join(folder, last);
 }
 
 }  // namespace vellumor
