@@ -308,6 +308,12 @@ void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
       return Functional(FunctionKey(11), modifiers);
     case 24:
       return Functional(FunctionKey(12), modifiers);
+    case 27: {
+      // xterm's modifyOtherKeys form, CSI 27 ; modifiers ; code ~: read as its CSI u form.
+      const std::string as_u =
+          std::to_string(FieldValue(fields, 2, 0, 0)) + ";" + std::to_string(modifiers);
+      return KittyKey(as_u);
+    }
     default:
       return;
   }

@@ -94,6 +94,8 @@ TEST(KeyDecoder, SequencesBecomeDosKeys) {
       {"kitty repeat is a key", "\x1b[1;1:2A", Extended(72)},
       {"kitty keypad Enter", "\x1b[57414u", "\r"},
       {"kitty Caps Lock alone", "\x1b[57358u", ""},
+      {"xterm modifyOtherKeys Ctrl C", "\x1b[27;5;99~", "\x03"},
+      {"xterm modifyOtherKeys Shift Enter", "\x1b[27;2;13~", "\r"},
   };
   for (const auto& c : cases) {
     KeyDecoder decoder;
