@@ -341,13 +341,13 @@ TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
   pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {g_restore.wake_read_fd, POLLIN, 0}};
   const nfds_t count = g_restore.wake_read_fd >= 0 ? 2 : 1;
   const int ready = poll(fds, count, timeout_ms);
-  if (ready < 0) return errno == EINTR ? Input::Nothing : Input::Gone;
+  if (ready < 0) return errno == EINTR ? Input::Interrupted : Input::Gone;
   if (ready == 0) return Input::Nothing;
   if (count == 2 && (fds[1].revents & POLLIN) && ResizePending()) HandleResize();
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
     char buffer[512];
     const ssize_t n = ::read(options_.input_fd, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Nothing;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return Input::Interrupted;
     if (n <= 0) {
       terminal_gone_ = true;
       return Input::Gone;
@@ -356,7 +356,7 @@ TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
     CollectKeys();
     return Input::Data;
   }
-  return Input::Nothing;
+  return Input::Interrupted;  // only the size changed
 }
 
 void TerminalFrontEnd::CollectKeys() {

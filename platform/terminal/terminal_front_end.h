@@ -43,7 +43,8 @@ class TerminalFrontEnd : public FrontEnd {
   void Release() override;
 
  private:
-  enum class Input { Data, Nothing, Gone };
+  // Nothing: the time ran out; Interrupted: a signal came first (a resize).
+  enum class Input { Data, Nothing, Interrupted, Gone };
 
   void TakeOver();
   // Puts back the terminal as it was found; `for_good` at the end of the program.
