@@ -133,6 +133,29 @@ TEST(Demo, GuideFirstGameIsWonAsTheGuideSays) {
   EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos);
 }
 
+// The messages of the engine's own commands, all written by the demo.
+TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
+  TempDir dir;
+  dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
+  dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+  const auto run = RunProgram("vellumor", {}, dir.path(),
+                              "dir\r\rquicksave\r\rdel nothing\r\rload nothing\r\rsave\r\r"
+                              "save one\r\rquicksave\r\rdel one\r\rquit\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out, {
+                                   "There are no saved games here yet.",
+                                   "QUICKSAVE saves under the name of your last SAVE or LOAD",
+                                   "No saved game goes by that name.",
+                                   "No saved game goes by that name.",
+                                   "Type SAVE, LOAD or DEL and a name, for example SAVE TOWER.",
+                                   "Saved. Type LOAD and the same name",
+                                   "Saved. Type LOAD and the same name",
+                                   "The saved game is gone.",
+                                   "Good night. The comet will wait for you",
+                               }));
+  EXPECT_FALSE(dir.Exists("ONE.TSG"));
+}
+
 // Every command is followed by one more Enter: it answers the pause after a message, and where
 // the command showed none it enters an empty line, which the demo answers with nothing.
 std::string Keys(const std::vector<std::string>& commands) {
