@@ -100,6 +100,8 @@ int HostSession::Run(const std::function<int(Pc&)>& program) {
     throw;
   }
   pc_->Flush();
+  // The terminal goes back while the screen it shows still exists.
+  front_end_->Release();
   return exit_code;
 }
 

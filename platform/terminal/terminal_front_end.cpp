@@ -137,10 +137,40 @@ TerminalFrontEnd::~TerminalFrontEnd() {
   Release();
 }
 
+// The last screen's lines, from the first to the last that holds anything: the alternate screen
+// goes away at the end, and the player should still read the game's last words, as on DOS.
+std::string TerminalFrontEnd::LastScreenText() const {
+  if (screen_ == nullptr || TooSmall(*screen_)) return "";
+  std::vector<std::string> lines;
+  for (int row = 0; row < screen_->Rows(); ++row) {
+    std::string line;
+    size_t used = 0;
+    for (int column = 0; column < screen_->Columns(); ++column) {
+      const uint8_t byte = screen_->Cell(column, row);
+      AppendUtf8(line, Shown(options_.code_page, byte));
+      if (byte != ' ' && byte != 0) used = line.size();
+    }
+    line.resize(used);
+    lines.push_back(line);
+  }
+  size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  size_t last = lines.size();
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string text;
+  for (size_t i = first; i < last; ++i) text += lines[i] + "\n";
+  return text;
+}
+
 void TerminalFrontEnd::Release() {
   if (released_) return;
   released_ = true;
+  const std::string last_screen = taken_over_ ? LastScreenText() : "";
+  std::string errors;
+  errors.swap(kept_errors_);  // they follow the last screen
   HandBack(true);
+  WriteAll(last_screen);
+  WriteRaw(2, errors.data(), errors.size());
   for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
     sigaction(kFatalSignals[i], &g_restore.previous[i], nullptr);
   }

@@ -81,6 +81,8 @@ class TerminalFrontEnd : public FrontEnd {
   uint64_t shown_scrolls_ = 0;
   int cursor_row_ = -1;  // where the terminal's cursor was put last
   int cursor_column_ = -1;
+  std::string LastScreenText() const;
+
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call
   std::vector<Key> keys_;
   std::string kept_errors_;  // standard error, written once the terminal is handed back

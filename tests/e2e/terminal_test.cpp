@@ -241,9 +241,10 @@ TEST_F(Terminal, EveryWayOutLeavesTheTerminalAsItWas) {
       pane.Keys(c.keys);
     }
     pane.ExpectEndedWith(c.exit_code);
-    // The main screen is back: the program's screen is gone, what it wrote to standard error
-    // stands there.
-    EXPECT_EQ(pane.Capture().find("ready"), std::string::npos);
+    // The main screen is back. When the program ended by itself, its last screen is copied
+    // onto it so that the last words stay readable; what it wrote to standard error follows.
+    const bool ended_by_itself = c.signal == 0 && c.exit_code != 139;
+    EXPECT_EQ(pane.Capture().find("ready") != std::string::npos, ended_by_itself) << pane.Capture();
     EXPECT_EQ(pane.Capture().find("Abnormal program termination\n") != std::string::npos,
               c.exit_code == 3)
         << pane.Capture();
