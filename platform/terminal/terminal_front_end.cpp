@@ -134,6 +134,7 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalOptions options)
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() {
+  screen_ = nullptr;  // the screen may be gone already: only an explicit Release copies it
   Release();
 }
 
