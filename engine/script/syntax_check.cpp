@@ -38,9 +38,12 @@ void SyntaxCheck::CheckSyntax() {
         body == l.FKeysPos) {
       continue;
     }
-    if (ShiftStop()) return;
     ShowProgress();
-    if (body != l.FirstDoPos && body != l.LastDoPos) in.RunDry();
+    // [FIRSTDO] and [LASTDO] hold pattern lines only; every other section is a place.
+    if (body != l.FirstDoPos && body != l.LastDoPos) {
+      if (ShiftStop()) return;
+      in.RunDry();
+    }
     const Walk walk = CheckPatternLines();
     if (walk == Walk::kStopped) return;
     if (walk == Walk::kEnded) break;
@@ -89,7 +92,8 @@ void SyntaxCheck::ShowProgress() {
   if (p > n) p = n;
   if (p == 0 && n == 0) p = 1;
   if (n == 0) n = 1;
-  // Wide enough that a file of any size gives a true share of the line.
+  // In 32 bits the product wraps for a file over 26 MB and the bar goes wrong; 64 bits give the
+  // same share for every smaller file and a true one for any size.
   const int64_t target = static_cast<int64_t>(e.services.Columns) * p / n;
   while (ProgressDots < target) {
     e.services.PutChar('.');

@@ -133,27 +133,33 @@ TEST_F(SyntaxCheckTest, AfterAReportTheBarStartsAgainOnTheNextLine) {
                 std::string(80, '.'));
 }
 
-TEST_F(SyntaxCheckTest, ShiftStopsTheCheck) {
-  {
+// Shift is asked before the first header search and at the end of every section, after each
+// header search, before each description script (a place's only), before each character of a
+// pattern line and before and after each pattern script, and before the end. `asks` is the ask
+// at which Shift is first held; the check stops there with TextPos on `rest`.
+TEST_F(SyntaxCheckTest, ShiftIsAskedAtEveryPointOfTheWalk) {
+  const std::string plain = GameText("[INFO]\n[FIRSTDO]\nA: C\n[HALL]\nM (h)\n");  // 52 bytes
+  struct Case {
+    int asks;
+    const char* rest;
+    int dots;
+  } cases[] = {
+      {1, "TEXTFI", 0},   {2, "\n[FIRS", 0},   {3, "\n[FIRS", 35},  {4, "\nA: C\n", 35},
+      {5, "A: C\n[", 50}, {6, ": C\n[H", 53},  {7, " C\n[HA", 55},  {8, "[HALL]", 55},
+      {9, "[HALL]", 60},  {10, "\nM (h)", 60}, {11, "\nM (h)", 69}, {12, "", 69},
+      {13, "", 69},       {14, "", 69},        {15, "", 80},  // 14 asks in all: no stop
+  };
+  for (const Case& c : cases) {
     Engine e{fake.pc};
-    OpenGameText(e, GameText(kSound));
-    fake.front_end.shift_held = true;
+    OpenGameText(e, plain);
+    fake.front_end.shift_held = false;
+    fake.front_end.shift_after_calls = c.asks;
     e.syntax.CheckSyntax();
-    EXPECT_EQ(fake.TakeOutput(), "");  // before any dot, and no line feed
-    EXPECT_EQ(e.interpreter.CheckingSyntax, 0);
-  }
-  fake.front_end.shift_held = false;
-  {
-    Engine e{fake.pc};
-    OpenGameText(e, GameText(kSound));
-    fake.front_end.shift_after_calls = 12;
-    e.syntax.CheckSyntax();
-    const std::string out = fake.TakeOutput();
-    ASSERT_GT(out.size(), 1u);
-    EXPECT_EQ(out, std::string(out.size() - 1, '.') + "\n");
-    EXPECT_LT(out.size(), 81u);
-    EXPECT_EQ(e.interpreter.CheckingSyntax, 0);
-    EXPECT_LT(e.reader.TextPos, static_cast<int32_t>(e.reader.TextLength));
+    const size_t at = static_cast<size_t>(e.reader.TextPos);
+    EXPECT_EQ(at < plain.size() ? plain.substr(at, 6) : "", c.rest) << c.asks;
+    EXPECT_EQ(fake.TakeOutput(), std::string(c.dots, '.') + (c.dots > 0 && c.dots < 80 ? "\n" : ""))
+        << c.asks;
+    EXPECT_EQ(e.interpreter.CheckingSyntax, 0) << c.asks;
   }
 }
 
@@ -164,9 +170,19 @@ TEST_F(SyntaxCheckTest, ShowProgress) {
     int32_t text_pos;
     int32_t dots_before;
     int32_t dots_after;
-  } cases[] = {{0, 0, 0},     {12, 0, 0},    {13, 0, 1},  {500, 3, 40},
-               {500, 45, 45}, {5000, 0, 80}, {-20, 0, 0}, {1000, 80, 80}};
+    uint32_t length = 1000;
+  } cases[] = {{0, 0, 0},
+               {12, 0, 0},
+               {13, 0, 1},
+               {500, 3, 40},
+               {500, 45, 45},
+               {5000, 0, 80},
+               {-20, 0, 0},
+               {1000, 80, 80},
+               // Columns times the position is past 32 bits here; the share stays true.
+               {50000000, 0, 40, 100000000}};
   for (const Case& c : cases) {
+    e.reader.TextLength = c.length;
     e.reader.TextPos = c.text_pos;
     e.syntax.ProgressDots = c.dots_before;
     e.syntax.ShowProgress();
