@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -509,6 +510,168 @@ TEST(EffectsScreens, TheFinaleIgnoresEveryKeyButEsc) {
   EXPECT_EQ(text, full_text);
   EXPECT_EQ(run.mode_after, 0x03);
   EXPECT_TRUE(run.keyboard_buffer_empty);
+}
+
+// ---- The frame loop, step by step --------------------------------------------------------
+
+// A VGA that writes down what the screen asks of the machine, in order: "k" for a look at the
+// keyboard buffer's head (emptying the buffer looks twice, once per byte of the word), "p" for a
+// read of port 60h, "o" with the text written since the last wait, "d" with a wait in
+// milliseconds, "m" with a mode set. Port 60h gives the scripted values first, then what `port`
+// gives for the frame (counted from 1 by the waits).
+class TracingVga : public FrontEnd {
+ public:
+  void ShowOutput(std::string_view bytes, const TextScreen&) override {
+    trace.push_back("o" + std::string(bytes));
+  }
+  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
+  bool PollKey(Key&) override {
+    trace.push_back("k");
+    return false;
+  }
+  void Tone(int, int) override {}
+  void Delay(int duration_ms) override {
+    trace.push_back("d" + std::to_string(duration_ms));
+    ++waits;
+    if (waits > 5000) throw StopRun{};
+  }
+  void VideoModeChanged(int mode, const TextScreen&) override {
+    trace.push_back("m" + std::to_string(mode));
+  }
+  bool HasVga() const override { return true; }
+  uint8_t Port60() override {
+    trace.push_back("p");
+    if (!first_reads.empty()) {
+      const uint8_t value = first_reads.front();
+      first_reads.erase(first_reads.begin());
+      return value;
+    }
+    return port(waits + 1);
+  }
+
+  std::vector<uint8_t> first_reads;
+  std::function<uint8_t(int frame)> port;
+  int waits = 0;
+  std::vector<std::string> trace;
+};
+
+struct Frame {
+  std::string steps;   // the trace of the frame without its text
+  std::string text;    // what the crawl printed in it
+  std::string ending;  // what ended it: "d20", "d100", or the rest of the run
+};
+
+// The frame loop of a run, cut at its waits; the trace from the first frame on.
+std::vector<Frame> FramesOf(const std::vector<std::string>& trace, size_t first) {
+  std::vector<Frame> frames(1);
+  for (size_t i = first; i < trace.size(); ++i) {
+    const std::string& t = trace[i];
+    if (t[0] == 'o') {
+      frames.back().text += t.substr(1);
+    } else if (t[0] == 'd' && frames.back().ending.empty()) {
+      frames.back().ending = t;
+      frames.emplace_back();
+    } else {
+      frames.back().steps += t;
+    }
+  }
+  return frames;
+}
+
+// Each step of the crawl prints one character and every blank and control code behind it.
+void ExpectCrawlSteps(const std::vector<Frame>& frames, size_t last, const char* text,
+                      int first_frame, bool equals_fast) {
+  std::string printed;
+  int previous = -1;
+  for (size_t f = 0; f < last; ++f) {
+    const std::string& step = frames[f].text;
+    if (step.empty()) continue;
+    for (size_t i = 1; i < step.size(); ++i) ASSERT_LT(static_cast<uint8_t>(step[i]), '!') << f;
+    const int frame = static_cast<int>(f) + 1;
+    if (previous < 0) {
+      EXPECT_EQ(frame, first_frame);
+    } else {
+      // The title's row of "=" goes twice as fast as its other text; the finale's text goes
+      // at one step a frame.
+      const int wait = !equals_fast || step[0] == '=' ? 1 : 2;
+      ASSERT_EQ(frame - previous, wait) << "frame " << frame << " '" << step << "'";
+    }
+    previous = frame;
+    printed += step;
+    const size_t next = printed.size();
+    if (text[next] != '\0') {
+      ASSERT_GE(static_cast<uint8_t>(text[next]), '!') << "a step ends before a visible one";
+    }
+  }
+  EXPECT_EQ(printed, text);
+}
+
+TEST(EffectsFrameLoop, TitleStepsInOrder) {
+  TracingVga vga;
+  // A key still held at the start: the title waits for its release, emptying the buffer.
+  vga.first_reads = {0x1E, 0x1E, 0x9E};
+  // Shift, pressed and released in frame 1300.
+  vga.port = [](int frame) -> uint8_t { return frame == 1300 ? 0x2A : 0xAA; };
+  Pc pc(vga);
+  ShowTitle(pc);
+  const std::vector<std::string> start = {"m19", "p", "k", "k", "p", "k", "k", "p"};
+  ASSERT_GE(vga.trace.size(), start.size());
+  EXPECT_EQ(std::vector<std::string>(vga.trace.begin(), vga.trace.begin() + 8), start);
+  const auto frames = FramesOf(vga.trace, start.size());
+  // Frames 1 to the last: empty the buffer, look at the port, wait. The loop is left in the
+  // frame in which the last star is gone, before its wait; then the fade and the mode found.
+  // The fade's 11 waits cut 11 more pieces behind the loop's last frame.
+  ASSERT_GT(frames.size(), 12u);
+  const size_t last = frames.size() - 12;
+  ASSERT_GT(last, 1300u);
+  ASSERT_LE(last, 1300u + 100u);
+  for (size_t f = 0; f < last; ++f) {
+    ASSERT_EQ(frames[f].steps, "kkp") << f;
+    ASSERT_EQ(frames[f].ending, "d20") << f;
+  }
+  // The fade: a wait before each of its 11 steps, each followed by emptying the buffer; then the
+  // mode found, and the buffer emptied once more.
+  std::string expected_end = "kkp";
+  for (int step = 0; step < 11; ++step) expected_end += "d20kk";
+  expected_end += "m3kk";
+  std::string end = frames[last].steps + frames[last].ending;
+  for (size_t f = last + 1; f < frames.size(); ++f) end += frames[f].steps + frames[f].ending;
+  EXPECT_EQ(end, expected_end);
+  ExpectCrawlSteps(frames, last, TitleText, 51, true);
+}
+
+TEST(EffectsFrameLoop, FinaleStepsInOrder) {
+  TracingVga vga;
+  // Shift held from frame 300 to 400, Enter pressed in frame 500 and Esc going up in 600 are
+  // ignored: only Esc going down, in frame 700, counts.
+  vga.port = [](int frame) -> uint8_t {
+    if (frame >= 300 && frame <= 400) return 0x2A;
+    if (frame == 500) return 0x1C;
+    if (frame == 600) return 0x81;
+    return frame == 700 ? 0x01 : 0x9C;
+  };
+  Pc pc(vga);
+  ShowFinale(pc);
+  ASSERT_GE(vga.trace.size(), 2u);
+  EXPECT_EQ(vga.trace[0], "m19");
+  EXPECT_EQ(vga.trace[1], "p");
+  const auto frames = FramesOf(vga.trace, 2);
+  // The fade's 11 waits cut 11 more pieces behind the loop's last frame.
+  ASSERT_GT(frames.size(), 12u);
+  const size_t last = frames.size() - 12;
+  ASSERT_GT(last, 700u);
+  for (size_t f = 0; f < last; ++f) {
+    ASSERT_EQ(frames[f].steps, "kkp") << f;
+    ASSERT_EQ(frames[f].ending, "d100") << f;
+  }
+  ASSERT_LE(last, 700u + 300u);
+  std::string expected_end = "kkp";
+  for (int step = 0; step < 11; ++step) expected_end += "d20kk";
+  expected_end += "m3kk";
+  std::string end = frames[last].steps + frames[last].ending;
+  for (size_t f = last + 1; f < frames.size(); ++f) end += frames[f].steps + frames[f].ending;
+  EXPECT_EQ(end, expected_end);
+  ExpectCrawlSteps(frames, last, FinaleText, 11, false);
 }
 
 TEST(EffectsScreens, NoVgaNoScreen) {
