@@ -25,12 +25,11 @@ class StarField {
 
   // Renews every particle, then takes part with all of them.
   explicit StarField(VgaScreen& screen);
-  virtual ~StarField() = default;
   StarField(const StarField&) = delete;
   StarField& operator=(const StarField&) = delete;
 
   // The operations call one another virtually, so a derived field's Respawn and Move run inside
-  // this class's code. Their order is the order of the table slots.
+  // this class's code. Their order is the order of the table slots, the destructor's behind them.
   virtual int ScreenX(int i);
   virtual int ScreenY(int i);
   // Puts the particle on the screen only where the pixel is black: it never covers the text
@@ -43,6 +42,7 @@ class StarField {
   virtual void Move(int i);
   // None of the first Count particles is alive.
   virtual bool AllDead();
+  virtual ~StarField() = default;
 
   // One frame.
   void Step();
