@@ -31,6 +31,54 @@ void FadeOut(Pc& pc, VgaScreen& screen) {
   }
 }
 
+// What sets the title and the finale apart; their frame loop is the same.
+struct ScreenStyle {
+  const char* text;
+  int16_t first_wait;   // frames before the crawl's first step
+  int16_t equals_wait;  // frames from a step to the next when that one begins with "="
+  int16_t other_wait;   // and when it begins with anything else
+  bool any_key;         // any key going down stops the screen; otherwise only Esc
+  int frame_ms;
+};
+
+// A row of "=" is drawn twice as fast as the title's other text.
+constexpr ScreenStyle kTitle{TitleText, 50, 1, 2, true, 20};
+constexpr ScreenStyle kFinale{FinaleText, 10, 1, 1, false, 100};
+
+// Step is not virtual: each field has its own, so the loop is built for the field's class.
+template <class Field>
+void ShowScreen(Pc& pc, const ScreenStyle& style) {
+  VgaScreen screen(pc);
+  if (screen.NotVga()) return;
+  screen.Enter();
+  Field field(screen);
+  field.Count = 300;
+  int16_t CrawlWait = style.first_wait;
+  const char* crawl = style.text;
+  uint16_t key_seen = 0;
+  WaitKeyRelease(pc);
+  for (;;) {
+    // The BIOS keeps filling its buffer while the port is polled; none of it may reach the engine.
+    FlushKeys(pc);
+    if (*crawl != '\0' && CrawlWait == 0) {
+      crawl = CrawlStep(pc, crawl);
+      CrawlWait = *crawl == '=' ? style.equals_wait : style.other_wait;
+    }
+    const uint8_t port = pc.ReadPort60();
+    if (style.any_key ? port < 0x80 : port == kEscDown) key_seen = 1;
+    if (key_seen) {
+      field.Stopping = 1;
+      if (field.AllDead()) break;
+    }
+    CrawlWait = static_cast<int16_t>(CrawlWait - 1);
+    field.Step();
+    pc.Delay(style.frame_ms);
+  }
+  FadeOut(pc, screen);
+  screen.Leave();
+  FlushKeys(pc);
+}
+
 }  // namespace
 
 void FlushKeys(Pc& pc) {
@@ -43,65 +91,11 @@ void WaitKeyRelease(Pc& pc) {
 }
 
 void ShowTitle(Pc& pc) {
-  VgaScreen screen(pc);
-  if (screen.NotVga()) return;
-  screen.Enter();
-  StarField field(screen);
-  field.Count = 300;
-  int16_t CrawlWait = 50;
-  const char* crawl = TitleText;
-  uint16_t key_seen = 0;
-  WaitKeyRelease(pc);
-  for (;;) {
-    // The BIOS keeps filling its buffer while the port is polled; none of it may reach the engine.
-    FlushKeys(pc);
-    if (*crawl != '\0' && CrawlWait == 0) {
-      crawl = CrawlStep(pc, crawl);
-      // A row of "=" is drawn twice as fast as the other text.
-      CrawlWait = *crawl == '=' ? 1 : 2;
-    }
-    if (pc.ReadPort60() < 0x80) key_seen = 1;
-    if (key_seen) {
-      field.Stopping = 1;
-      if (field.AllDead()) break;
-    }
-    CrawlWait = static_cast<int16_t>(CrawlWait - 1);
-    field.Step();
-    pc.Delay(20);
-  }
-  FadeOut(pc, screen);
-  screen.Leave();
-  FlushKeys(pc);
+  ShowScreen<StarField>(pc, kTitle);
 }
 
 void ShowFinale(Pc& pc) {
-  VgaScreen screen(pc);
-  if (screen.NotVga()) return;
-  screen.Enter();
-  Fireworks field(screen);
-  field.Count = 300;
-  int16_t CrawlWait = 10;
-  const char* crawl = FinaleText;
-  uint16_t key_seen = 0;
-  WaitKeyRelease(pc);
-  for (;;) {
-    FlushKeys(pc);
-    if (*crawl != '\0' && CrawlWait == 0) {
-      crawl = CrawlStep(pc, crawl);
-      CrawlWait = 1;
-    }
-    if (pc.ReadPort60() == kEscDown) key_seen = 1;
-    if (key_seen) {
-      field.Stopping = 1;
-      if (field.AllDead()) break;
-    }
-    CrawlWait = static_cast<int16_t>(CrawlWait - 1);
-    field.Step();
-    pc.Delay(100);
-  }
-  FadeOut(pc, screen);
-  screen.Leave();
-  FlushKeys(pc);
+  ShowScreen<Fireworks>(pc, kFinale);
 }
 
 bool WantsFinale(int argc, const char* const* argv) {
