@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <iterator>
 #include <vector>
 
 #include "platform/code_pages.h"
@@ -235,6 +236,17 @@ void KeyDecoder::Functional(uint8_t scan_code, int modifiers) {
   Emit(0, scan_code);
 }
 
+// The final letters that CSI and SS3 share: the cursor keys, Home, End and F1 to F4.
+bool KeyDecoder::CursorOrFunctionKey(char final_byte, int modifiers) {
+  constexpr std::string_view kFinals = "ABCDHFPQRS";
+  constexpr uint8_t kScanCodes[] = {kUp,  kDown, kRight,  kLeft,   kHome,
+                                    kEnd, kF1,   kF1 + 1, kF1 + 2, kF1 + 3};
+  const size_t at = kFinals.find(final_byte);
+  if (at == std::string_view::npos) return false;
+  Functional(kScanCodes[at], modifiers);
+  return true;
+}
+
 void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
   if (!parameters.empty() && (parameters[0] < '0' || parameters[0] > ';')) {
     // A private answer: "CSI ? flags u" says that the kitty keyboard protocol is on, with
@@ -249,27 +261,8 @@ void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
   const int modifiers = FieldValue(fields, 1, 0, 1);
   if (kitty_active_ && fields.size() > 1) TrackModifiers(modifiers);
   if (FieldValue(fields, 1, 1, 1) == 3) return;  // a key released
+  if (CursorOrFunctionKey(final_byte, modifiers)) return;
   switch (final_byte) {
-    case 'A':
-      return Functional(kUp, modifiers);
-    case 'B':
-      return Functional(kDown, modifiers);
-    case 'C':
-      return Functional(kRight, modifiers);
-    case 'D':
-      return Functional(kLeft, modifiers);
-    case 'H':
-      return Functional(kHome, modifiers);
-    case 'F':
-      return Functional(kEnd, modifiers);
-    case 'P':
-      return Functional(FunctionKey(1), modifiers);
-    case 'Q':
-      return Functional(FunctionKey(2), modifiers);
-    case 'R':
-      return Functional(FunctionKey(3), modifiers);
-    case 'S':
-      return Functional(FunctionKey(4), modifiers);
     case 'Z':
       return Emit(0, 15);  // Shift-Tab
     case '~':
@@ -321,32 +314,8 @@ void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
 
 void KeyDecoder::Ss3(char modifier_digit, char final_byte) {
   const int modifiers = modifier_digit != 0 ? modifier_digit - '0' : 1;
-  switch (final_byte) {
-    case 'A':
-      return Functional(kUp, modifiers);
-    case 'B':
-      return Functional(kDown, modifiers);
-    case 'C':
-      return Functional(kRight, modifiers);
-    case 'D':
-      return Functional(kLeft, modifiers);
-    case 'H':
-      return Functional(kHome, modifiers);
-    case 'F':
-      return Functional(kEnd, modifiers);
-    case 'P':
-      return Functional(FunctionKey(1), modifiers);
-    case 'Q':
-      return Functional(FunctionKey(2), modifiers);
-    case 'R':
-      return Functional(FunctionKey(3), modifiers);
-    case 'S':
-      return Functional(FunctionKey(4), modifiers);
-    case 'M':
-      return Emit(13);  // the keypad's Enter in application mode
-    default:
-      break;
-  }
+  if (CursorOrFunctionKey(final_byte, modifiers)) return;
+  if (final_byte == 'M') return Emit(13);  // the keypad's Enter in application mode
   // The keypad in application mode: ESC O p to ESC O y are its digits.
   constexpr std::string_view kKeypadFinals = "pqrstuvwxyjklmnoX";
   constexpr std::string_view kKeypadCharacters = "0123456789*+,-./=";
@@ -392,45 +361,17 @@ void KeyDecoder::KittyKey(std::string_view parameters) {
   if (code >= kKittyKeypad0 && code <= kKittyKeypad9) {
     return Emit(static_cast<uint8_t>('0' + code - kKittyKeypad0));
   }
-  switch (code) {
-    case 57409:
-      return Emit('.');
-    case 57410:
-      return Emit('/');
-    case 57411:
-      return Emit('*');
-    case 57412:
-      return Emit('-');
-    case 57413:
-      return Emit('+');
-    case 57414:
-      return Emit(13);
-    case 57415:
-      return Emit('=');
-    case 57416:
-      return Emit(',');
-    case 57417:
-      return Functional(kLeft, modifiers);
-    case 57418:
-      return Functional(kRight, modifiers);
-    case 57419:
-      return Functional(kUp, modifiers);
-    case 57420:
-      return Functional(kDown, modifiers);
-    case 57421:
-      return Functional(kPgUp, modifiers);
-    case 57422:
-      return Functional(kPgDn, modifiers);
-    case 57423:
-      return Functional(kHome, modifiers);
-    case 57424:
-      return Functional(kEnd, modifiers);
-    case 57425:
-      return Functional(kIns, modifiers);
-    case 57426:
-      return Functional(kDel, modifiers);
-    default:
-      break;
+  // The keypad's other keys, KP_DECIMAL to KP_SEPARATOR and KP_LEFT to KP_DELETE.
+  constexpr std::string_view kKeypadCharacters = "./*-+\r=,";
+  constexpr uint8_t kKeypadMoves[] = {kLeft, kRight, kUp,  kDown, kPgUp,
+                                      kPgDn, kHome,  kEnd, kIns,  kDel};
+  const int keypad = code - kKittyKeypad9 - 1;
+  if (keypad >= 0 && keypad < static_cast<int>(kKeypadCharacters.size())) {
+    return Emit(static_cast<uint8_t>(kKeypadCharacters[keypad]));
+  }
+  const int move = keypad - static_cast<int>(kKeypadCharacters.size());
+  if (move >= 0 && move < static_cast<int>(std::size(kKeypadMoves))) {
+    return Functional(kKeypadMoves[move], modifiers);
   }
   if (code >= kKittyFirstPrivate && code <= kKittyLastPrivate) return;  // Caps Lock, media...
   if (bits & 4) {

@@ -50,6 +50,8 @@ class KeyDecoder {
   size_t DecodeUtf8(bool at_timeout);
   void Csi(std::string_view parameters, char final_byte);
   void Ss3(char modifier_digit, char final_byte);
+  // False when `final_byte` is none of the letters that CSI and SS3 share.
+  bool CursorOrFunctionKey(char final_byte, int modifiers);
   void KittyKey(std::string_view parameters);
   void Functional(uint8_t scan_code, int modifiers);
   void Character(char32_t code_point);
