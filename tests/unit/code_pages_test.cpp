@@ -52,6 +52,17 @@ TEST(CodePages, TheLettersOfEachPage) {
   for (const auto& c : cases) EXPECT_EQ(Utf8(c.code_page, c.bytes), c.utf8) << c.code_page;
 }
 
+TEST(CodePages, KamenickyIs437FromB0hOn) {
+  for (int byte = 0xB0; byte <= 0xFF; ++byte) {
+    EXPECT_EQ(CodePageToUnicode(867, static_cast<uint8_t>(byte)),
+              CodePageToUnicode(437, static_cast<uint8_t>(byte)))
+        << byte;
+  }
+  // Below, its own letters: 437 has a-grave and the inverted exclamation mark there.
+  EXPECT_EQ(CodePageToUnicode(867, 0x85), U'Ď');
+  EXPECT_EQ(CodePageToUnicode(867, 0xAD), U'§');
+}
+
 TEST(CodePages, LettersThatAPageLacks) {
   EXPECT_FALSE(UnicodeToCodePage(437, U'š'));
   EXPECT_FALSE(UnicodeToCodePage(852, U'à'));
