@@ -40,6 +40,7 @@ void Settings::InitSetupIni() {
 uint8_t* Settings::GetIniLine() {
   Strings& s = e.strings;
   s.ClearStr();
+  bool at_end = false;
   for (;;) {
     uint8_t byte = 0;
     const int32_t n = e.pc.ReadFile(IniFile, &byte, 1);
@@ -49,6 +50,7 @@ uint8_t* Settings::GetIniLine() {
     }
     if (n == 0) {
       s.AddToStr(26);
+      at_end = true;
       break;
     }
     if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 'a' + 'A');
@@ -60,8 +62,8 @@ uint8_t* Settings::GetIniLine() {
   bool ended = false;
   for (uint16_t i = 0; i < s.StrLen && !ended; ++i) ended = s.Str[i] == 13;
   if (!ended) {
-    if (s.StrLen > 0 && s.Str[s.StrLen - 1] == 26) {
-      if (s.StrLen > 1) s.Str[s.StrLen - 1] = 13;  // keep a lone 26: it marks the end of the file
+    if (at_end && s.StrLen > 1) {
+      s.Str[s.StrLen - 1] = 13;  // a lone 26 stays: it marks the end of the file
     } else {
       s.Str[s.StrLen] = 13;  // the buffer has room behind StrLen, which never passes 16368
     }
@@ -72,8 +74,7 @@ uint8_t* Settings::GetIniLine() {
 void Settings::SetupLine(uint8_t* line) {
   Services& s = e.services;
   uint8_t* cr = line;
-  while (*cr != 13 && *cr != 26) ++cr;
-  if (*cr == 26) return;  // the end of the file: nothing more to apply
+  while (*cr != 13) ++cr;  // GetIniLine ends every line with one
   while (cr > line && (cr[-1] == ' ' || cr[-1] == '\t')) --cr;
   *cr = 13;
   auto value_is = [&](const char* key, const char* value) {

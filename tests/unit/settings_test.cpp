@@ -60,6 +60,11 @@ TEST_F(SettingsTest, EverySettingWithItsEcho) {
       {"COLOUR=RED\r\n", Report("void SetupLine(char*)", "Bad line.")},
       {"FILE=LAST.TXT", "  text file LAST.TXT\n"},  // a last line without CR LF ends at the end
       {"FILE=LF.TXT\nSOUND=ON\r\n", "  text file LF.TXT\n  sound on\n"},
+      // A byte 26 inside a line is part of its value; at the start of a line it ends the file.
+      {"SOUND=ON\x1a\r\n",
+       Report("void SetupLine(char*)", "Bad sound specification.") + "  sound off\n"},
+      {"\x1a\r\nSOUND=ON\r\n", ""},
+      {"SOUND=ON\r\n\x1a", "  sound on\n"},  // the end mark of a DOS editor
   };
   for (const auto& c : cases) {
     Engine fresh{fake.pc};
