@@ -18,12 +18,16 @@ using testing::TempDir;
 
 const uint8_t kKey[4] = {0x5A, 0xC3, 0x17, 0x80};
 const std::string kRule(80, '=');
-const std::string kWarning =
-    kRule +
-    "WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n" +
-    kRule + ".\bx\b \b";
+const std::string kGoodBye = "\nGood-bye, bastard.\nDon't change this game.\n";
 
-// A small game; `padding` blanks at the end of its last place make it as long as a test needs.
+// The modification warning on a screen of `columns`, answered with "x".
+std::string Warning(size_t columns) {
+  const std::string rule(columns, '=');
+  return rule +
+         "WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n" +
+         rule + ".\bx\b \b";
+}
+
 std::string Game(const std::string& header = "TEXTFILE00000000", size_t length = 0) {
   std::string text = header +
                      "\r\n[INFO]\r\nNAME=(The Test of Loading)\r\nSTARTPOSITION=HALL\r\n"
@@ -64,19 +68,6 @@ TEST(TextFile, ASealedGameShowsItsNameAndCode) {
       << screen;
 }
 
-TEST(TextFile, AWrongCodeWarnsAndWaitsForAKey) {
-  TempDir dir;
-  std::string stored = SealGameText(Game(), kKey);
-  stored[9] ^= 1;  // one digit of the code field
-  WriteGame(dir, stored);
-  const auto run = RunProgram("vellumor", {}, dir.path(), "x");
-  const std::string out = FromInitText(run.out);
-  EXPECT_NE(out.find("  integrity code "), std::string::npos);
-  const size_t line_end = out.find('\n', out.find("  integrity code "));
-  EXPECT_EQ(out.substr(line_end + 1, kWarning.size() + 12), kWarning + "ResetGame()\n");
-  EXPECT_NE(run.exit_code, 3);
-}
-
 TEST(TextFile, TheShowCodeValueShowsTheComputedCode) {
   TempDir dir;
   WriteGame(dir, Game("TEXTFILEffffffff"));
@@ -90,30 +81,48 @@ TEST(TextFile, TheShowCodeValueShowsTheComputedCode) {
   EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
 }
 
-TEST(TextFile, AModifiedLargeGameStopsWithGoodBye) {
-  TempDir dir;
-  std::string stored = SealGameText(Game("TEXTFILE00000000", 20626), kKey);
-  stored[9] ^= 1;
-  // With the syntax check, the first non-blank read comes right after ResetGame.
-  WriteGame(dir, stored, "DEBUG=ON\r\n");
-  const auto run = RunProgram("vellumor", {}, dir.path(), "x");
-  EXPECT_EQ(run.exit_code, 3);
-  EXPECT_EQ(run.err, "Abnormal program termination\r\n");
-  EXPECT_NE(run.out.find(kWarning), std::string::npos);
-  // The syntax check runs dry, so the Good-bye stop's Pause does not wait there.
-  EXPECT_TRUE(run.out.ends_with("CheckSyntax()\n\nGood-bye, bastard.\nDon't change this game.\n"))
-      << run.out;
-}
-
-TEST(TextFile, AModifiedGameJustBelowTheLimitIsPlayed) {
-  TempDir dir;
-  std::string stored = SealGameText(Game("TEXTFILE00000000", 20625), kKey);
-  stored[9] ^= 1;
-  WriteGame(dir, stored, "DEBUG=ON\r\n");
-  const auto run = RunProgram("vellumor", {}, dir.path(), "x");
-  EXPECT_NE(run.out.find(kWarning), std::string::npos);
-  EXPECT_EQ(run.out.find("Good-bye, bastard."), std::string::npos);
-  EXPECT_NE(run.exit_code, 3);
+// A wrong code warns with rows as wide as the screen and waits for a key. A game of 20626 bytes or
+// more then stops with Good-bye at the first non-blank read: in the syntax check with the debug
+// setting, else after the title, when the play loop describes the start place; a shorter one is
+// played.
+TEST(TextFile, AWrongCodeWarnsAndStopsALargeGame) {
+  const std::string clear(26, '\n');
+  struct Case {
+    size_t length;
+    std::string settings;
+    size_t columns;
+    std::string stop_tail;  // how the output ends at the stop; empty: the game is played
+  } cases[] = {
+      {0, "", 80, ""},
+      {20625, "DEBUG=ON\r\n", 80, ""},
+      {20625, "VIDEOMODE=01\r\n", 40, ""},
+      // The syntax check runs dry, so the Good-bye stop's Pause does not wait there.
+      {20626, "DEBUG=ON\r\n", 80, "ResetGame()\nCheckSyntax()\n" + kGoodBye},
+      {20626, "", 80,
+       "ResetGame()\n" + clear + "PlayGame()\n" + clear + clear + kGoodBye + ".\by\b \b"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string stored = SealGameText(Game("TEXTFILE00000000", c.length), kKey);
+    stored[9] ^= 1;  // one digit of the code field
+    WriteGame(dir, stored, c.settings);
+    const auto run = RunProgram("vellumor", {}, dir.path(), "xy");
+    const std::string out = FromInitText(run.out);
+    const size_t line_end = out.find('\n', out.find("  integrity code "));
+    EXPECT_EQ(out.substr(line_end + 1, Warning(c.columns).size() + 12),
+              Warning(c.columns) + "ResetGame()\n")
+        << c.length << " " << c.settings;
+    if (c.stop_tail.empty()) {
+      EXPECT_EQ(run.out.find("Good-bye"), std::string::npos);
+      EXPECT_NE(run.out.find("A hall."), std::string::npos);
+      EXPECT_EQ(run.exit_code, 130) << c.length << " " << c.settings;
+    } else {
+      EXPECT_TRUE(run.out.ends_with(c.stop_tail)) << run.out;
+      EXPECT_EQ(run.out.find("A hall."), std::string::npos);
+      EXPECT_EQ(run.err, "Abnormal program termination\r\n");
+      EXPECT_EQ(run.exit_code, 3);
+    }
+  }
 }
 
 TEST(TextFile, OneLetterInTheWrongCaseIsABadHeaderOnce) {
