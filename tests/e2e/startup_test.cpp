@@ -11,25 +11,26 @@ namespace {
 using testing::RunProgram;
 using testing::TempDir;
 
-const char* kBanner =
+const std::string kBanner =
     "\n\nVellumor v1.2\nA text adventure engine for the PC, remade by the Vellumor team\n\n"
     "InitSetupIni()\n";
 
-TEST(Startup, MissingSetupIniReportsUntilAbort) {
+// Without SETUP.INI every read fails, and each failure is reported in turn until Abort or until
+// the input ends.
+TEST(Startup, MissingSetupIniReportsEveryFailedReadUntilAbort) {
   TempDir dir;
-  const auto run = RunProgram("vellumor", {}, dir.path(), "cxa");
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.out, std::string(kBanner) +
-                         "\nvoid InitSetupIni():\nError opening SETUP.INI.\nProgram can't run.\n"
-                         "Select Abort to terminate it.\n\nAbort, Continue?c\n"
-                         "\nchar* GetIniLine():\nError reading SETUP.INI.\nProgram can't run.\n"
-                         "Select Abort to terminate it.\n\nAbort, Continue?x\nAbort, Continue?a");
-}
-
-TEST(Startup, EndOfInputAtThePromptIsABreak) {
-  TempDir dir;
-  const auto run = RunProgram("vellumor", {}, dir.path(), "c");
-  EXPECT_EQ(run.exit_code, 130);
+  const std::string opening =
+      "\nvoid InitSetupIni():\nError opening SETUP.INI.\nProgram can't run.\n"
+      "Select Abort to terminate it.\n\nAbort, Continue?c\n";
+  const std::string reading =
+      "\nchar* GetIniLine():\nError reading SETUP.INI.\nProgram can't run.\n"
+      "Select Abort to terminate it.\n\nAbort, Continue?";
+  const auto aborted = RunProgram("vellumor", {}, dir.path(), "ccxa");
+  EXPECT_EQ(aborted.exit_code, 1);
+  EXPECT_EQ(aborted.out, kBanner + opening + reading + "c\n" + reading + "x\nAbort, Continue?a");
+  const auto ended = RunProgram("vellumor", {}, dir.path(), "ccc");
+  EXPECT_EQ(ended.exit_code, 130);
+  EXPECT_EQ(ended.out, kBanner + opening + reading + "c\n" + reading + "c\n" + reading);
 }
 
 TEST(Startup, ABadSettingIsReportedAndTheAnswerDecides) {
