@@ -42,7 +42,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
       s.PutStr("\b ");
       continue;
     }
-    if (key >= 'a' && key <= 'z') key = static_cast<uint8_t>(key - 'a' + 'A');
+    key = FoldCase(key);
     if (key == 'A') e.pc.Terminate(1);
     if (key != 'C') continue;
     if (severity < 2) {
@@ -52,7 +52,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
     s.PutStr("\nDo you really want to continue? The system may crash!");
     for (;;) {
       uint8_t answer = s.ReadKey();
-      if (answer >= 'a' && answer <= 'z') answer = static_cast<uint8_t>(answer - 'a' + 'A');
+      answer = FoldCase(answer);
       if (answer == 'Y') {
         s.PutStr("\n");
         return;

@@ -12,13 +12,9 @@ namespace {
 
 enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave };
 
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool BeginsWith(const Matcher& m, std::string_view word) {
   for (size_t i = 0; i < word.size(); ++i) {
-    if (Upper(m.Cmd[i]) != static_cast<uint8_t>(word[i])) return false;
+    if (FoldCase(m.Cmd[i]) != static_cast<uint8_t>(word[i])) return false;
   }
   return true;
 }

@@ -53,7 +53,7 @@ uint8_t* Settings::GetIniLine() {
       at_end = true;
       break;
     }
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<uint8_t>(byte - 'a' + 'A');
+    byte = FoldCase(byte);
     if (byte == 10) break;
     s.AddToStr(byte);
   }

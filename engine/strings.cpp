@@ -30,7 +30,7 @@ uint32_t Strings::GetHex(const uint8_t* text, uint8_t n) {
   uint32_t result = 0;
   for (uint8_t i = 0; i < n; ++i) {
     uint8_t c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+    c = FoldCase(c);
     if (c >= 'A') c = static_cast<uint8_t>(c - 7);
     if (c < '0' || c > '?') {
       e.errors.ReportError("dword GetHex(char*,byte)", "Bad hex number.", 0);

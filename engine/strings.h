@@ -8,6 +8,12 @@ namespace vellumor {
 
 class Engine;
 
+// Texts, names, synonyms, patterns, commands and save names are compared through this: a to z
+// count as A to Z, and every other byte, accented letters included, stays as it is.
+constexpr uint8_t FoldCase(uint8_t c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
 class Strings {
  public:
   static constexpr uint16_t kStrLimit = 16368;

@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint8_t kBlank = 32;
 
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 int16_t Editor::Width() const {

@@ -11,10 +11,6 @@ namespace {
 constexpr uint8_t kBlank = 32;
 constexpr uint8_t kEndMark = 26;
 
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool EqualIgnoringCase(const uint8_t* a, const uint8_t* b, int n) {
   for (int i = 0; i < n; ++i) {
     if (FoldCase(a[i]) != FoldCase(b[i])) return false;

@@ -17,13 +17,9 @@ constexpr uint8_t kEndMark = 26;
 // keeps it out of the directory search even if it is ever left behind.
 constexpr const char* kScratchName = "TSGSAVE.$$$";
 
-uint8_t Upper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool EqualIgnoringCase(const uint8_t* a, std::string_view b) {
   for (size_t i = 0; i < b.size(); ++i) {
-    if (Upper(a[i]) != Upper(static_cast<uint8_t>(b[i]))) return false;
+    if (FoldCase(a[i]) != FoldCase(static_cast<uint8_t>(b[i]))) return false;
   }
   return true;
 }
@@ -38,7 +34,7 @@ std::string_view NameOf(const std::array<uint8_t, 13>& name) {
 void MakeFileName(const uint8_t* name, uint16_t length, std::array<uint8_t, 13>& file) {
   size_t n = 0;
   for (uint16_t i = 0; i < length; ++i) {
-    const uint8_t c = Upper(name[i]);
+    const uint8_t c = FoldCase(name[i]);
     const bool keep = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if ((keep || c == ' ') && n < 8) file[n++] = keep ? c : '_';
   }
@@ -110,7 +106,7 @@ uint16_t Saves::FindSave(const uint8_t* name, uint16_t length) {
     if (kHeader.size() + length >= text_length) continue;
     bool equal = s.Str[kHeader.size() + length] == '\r';
     for (uint16_t i = 0; i < length && equal; ++i) {
-      equal = Upper(s.Str[kHeader.size() + i]) == Upper(name[i]);
+      equal = FoldCase(s.Str[kHeader.size() + i]) == FoldCase(name[i]);
     }
     if (equal) return 1;
   }
@@ -215,7 +211,7 @@ void Saves::SaveGame() {
 
   s.ClearStr();
   for (char c : kHeader) s.AddToStr(static_cast<uint8_t>(c));
-  for (uint16_t i = 0; i < length; ++i) s.AddToStr(Upper(name[i]));
+  for (uint16_t i = 0; i < length; ++i) s.AddToStr(FoldCase(name[i]));
   for (char c : kPlaceLine) s.AddToStr(static_cast<uint8_t>(c));
 
   // The place is known only by its position behind the "]" of its section header; the name is

@@ -10,10 +10,6 @@ constexpr const char* kPlace = "void CommandInterpreter()";
 bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
 }  // namespace
 
 void Interpreter::CommandInterpreter() {

@@ -7,10 +7,6 @@
 namespace vellumor {
 
 namespace {
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 bool EndsPlaceName(uint8_t c) {
   return c == ' ' || c == ';' || c == '[' || c == 26;
 }

@@ -77,7 +77,7 @@ SyntaxCheck::Walk SyntaxCheck::CheckPatternLines() {
       continue;
     }
     ShowProgress();
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+    ch = FoldCase(ch);
     if (ch == 26) {
       e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
       return Walk::kEnded;

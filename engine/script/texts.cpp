@@ -10,10 +10,6 @@ namespace {
 
 constexpr uint8_t kEnd = 26;
 
-uint8_t ToUpper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 // One letter and what a mark makes of it under code pages 437, 852 and 867; 0 leaves it as it is.
 struct AccentRow {
   uint8_t letter;
@@ -100,7 +96,7 @@ void Texts::ReadText() {
           s.Str[s.StrLen - 1] = Accented(kCaron, s.Str[s.StrLen - 1], e.settings.CodePage);
         break;
       case '\\': {
-        const uint8_t control = ToUpper(r.GetChar());
+        const uint8_t control = FoldCase(r.GetChar());
         if (control >= '0' && control <= '9') {
           AddTextChar('\\');
           AddTextChar(control);

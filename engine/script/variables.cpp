@@ -10,10 +10,6 @@ bool IsNameChar(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-uint8_t ToUpper(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 void Variables::ResetVariables() {
@@ -49,7 +45,7 @@ uint8_t Variables::GetVarPos() {
   // The key begins with a blank so that only a name at the start of an entry matches.
   s.AddToStr2(' ');
   for (;;) {
-    const uint8_t ch = ToUpper(r.GetChar());
+    const uint8_t ch = FoldCase(r.GetChar());
     s.AddToStr2(ch);
     if (!IsNameChar(ch)) break;
   }

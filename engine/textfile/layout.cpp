@@ -6,12 +6,6 @@
 
 namespace vellumor {
 
-namespace {
-uint8_t FoldCase(uint8_t c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
-}  // namespace
-
 int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracket) {
   // A window of the last 33 characters read: a longer text can never be found.
   std::array<uint8_t, kWindow> window{};

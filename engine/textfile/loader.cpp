@@ -80,7 +80,7 @@ void Loader::InitText() {
   // The name runs to the first blank; anything else is part of it, the end mark included.
   for (size_t stored_count = 0;;) {
     uint8_t ch = r.GetChar();
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
+    ch = FoldCase(ch);
     if (ch == ' ') return;
     ExtExe[stored_count++] = ch;
     if (stored_count == kExtExeLimit) {
