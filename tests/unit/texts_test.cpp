@@ -63,6 +63,8 @@ TEST(Texts, ShowText) {
       {"(A\\3B)", 80, "A\\3B", "A \n   B \n", 2, {}},
       {"(A\\0 B)", 80, "A\\0 B", "A \nB \n", 2, {}},  // the blank after a break is swallowed
       {"(A\\0\\0B)", 80, "A\\0\\0B", "A \n\nB \n", 3, {}},
+      // An empty word between two breaks prints nothing and leaves the line break standing.
+      {"(A\\0 \\0B)", 80, "A\\0 \\0B", "A \n\nB \n", 3, {}},
       {"(abcdefghij\\2x)", 10, "abcdefghij\\2x", "abcdefghij  x \n", 1, {}},
       {"(" + w100 + ")",
        80,
@@ -76,6 +78,7 @@ TEST(Texts, ShowText) {
        "x \n" + w100.substr(0, 80) + w100.substr(80) + " \n",
        3,
        {kTooLong}},
+      {"(ab)", 0, "ab", "\nab", 3, {kTooLong}},  // no columns at all: printed as with one
       {"(\\Lx\\r)", 80, "(x)", "(x) \n", 1, {}},
       {"(a \\?(T)(yes) b)", 80, "a yes b", "a yes b \n", 1, {}},
       {"(a \\?(F)(no) b)", 80, "a  b", "a b \n", 1, {}},
@@ -98,6 +101,9 @@ TEST(Texts, ShowText) {
        1,
        {"Unexpected end of part.", "Unexpected end of file."},
        26},
+      // Each passage that holds ends for itself, at the end of the file as at a "\\)".
+      {"(a\\?(T)(bc", 80, "abc#", "abc# \n", 1, Reports(2, "Unexpected end of file."), 26},
+      {"(a\\?(T)(b\\)c)d)", 80, "abc", "abc \n", 1, {"Bad control character."}, 'd'},
       // A passage without its "(": the skip counts from the next parenthesis on, a held passage
       // refuses it.
       {"(a\\?(F)x(b)c)",
