@@ -115,6 +115,11 @@ TEST(Interpreter, Scripts) {
       {.script = "if (!A) M (a) e M (b)", .output = "a \n", .flags_after = "0001"},
       {.script = "I (A && B) M (a)", .vars_before = "110", .output = "a \n", .flags_after = "0001"},
       {.script = "I (A) M (a)"},
+      // Without an else word of its own, an I command takes a next pattern line that begins
+      // with E: its first word is the else word, and what follows is its second command.
+      {.script = "I (A) M (a)\nEAT FOOD: M (b)",
+       .output = Report0(kCi, "Bad command.", 12),
+       .next = ": M ("},
       {.script = "G OTHER", .place = "OTHER"},
       {.script = "Go other;", .place = "OTHER"},
       // A place name ends only at a blank, ";", "[" or the end: the brace belongs to it.

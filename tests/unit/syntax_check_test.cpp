@@ -82,7 +82,8 @@ TEST_F(SyntaxCheckTest, TheReportsOfAGameWithFaults) {
       "LOOK: { M (\\?(A)(hidden \\Q)) M (\\?(!A)(shown \\Q)) }\n"  // 17
       "[EMPTY]\n"                                                  // 18
       "[LASTDO]\n"                                                 // 19
-      "JUMP: M (Wheee.)\n";                                        // 20
+      "DUCK: I (A) I (B) M (x)\n"                                  // 20
+      "JUMP: M (Wheee.)\n";                                        // 21
   LineReports reports;
   Engine e{fake.pc, &reports};
   OpenGameText(e, GameText(game));
@@ -101,6 +102,9 @@ TEST_F(SyntaxCheckTest, TheReportsOfAGameWithFaults) {
       "19: Unexpected end of part. (void CommandInterpreter())",
       "19: Bad command. (void CommandInterpreter())",
       "19: Bad syntax. (void CheckSyntax())",
+      // Down a chain of first commands without else words, every I command is warned about.
+      "20: WARNING: Missing else. (void IfWarn())",
+      "20: WARNING: Missing else. (void IfWarn())",
   };
   EXPECT_EQ(reports.lines, expected);
   EXPECT_EQ(e.interpreter.CheckingSyntax, 0);
