@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -56,14 +57,23 @@ std::string Escaped(const std::string& text) {
   return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
-// What the engine shows from "CheckSyntax()" on: the bar, broken by every report, and a full bar
-// after the last one.
-TEST(SyntaxCheck, TheEngineShowsTheBarAndTheReportsWithTheirTextLines) {
+// What the engine shows with "DEBUG=ON" between the step "CheckSyntax()" and "PlayGame()".
+std::string ShownByTheCheck(const std::string& plain, const std::string& keys,
+                            const std::map<std::string, std::string>& env = {}) {
   TempDir dir;
-  WriteGame(dir, kFaults, true);
-  const auto run = RunProgram("vellumor", {}, dir.path(), "ccc");
-  const size_t at = run.out.find("\nCheckSyntax()\n");
-  ASSERT_NE(at, std::string::npos) << run.out;
+  WriteGame(dir, plain, true);
+  const auto run = RunProgram("vellumor", {}, dir.path(), keys, env);
+  const std::string step = "\nResetGame()\nCheckSyntax()\n";
+  const size_t at = run.out.find(step);
+  const size_t end = run.out.find("PlayGame()\n");
+  EXPECT_NE(at, std::string::npos) << run.out;
+  EXPECT_NE(end, std::string::npos) << run.out;
+  if (at == std::string::npos || end == std::string::npos || end < at) return "";
+  return run.out.substr(at + step.size(), end - at - step.size());
+}
+
+// The bar, broken by every report, and a full bar after the last one.
+TEST(SyntaxCheck, TheEngineShowsTheBarAndTheReportsWithTheirTextLines) {
   std::string pattern = R"(\.+)";
   for (const Fault& f : kFaultReports) {
     pattern +=
@@ -73,19 +83,14 @@ TEST(SyntaxCheck, TheEngineShowsTheBarAndTheReportsWithTheirTextLines) {
   }
   pattern.resize(pattern.size() - 3);
   pattern += R"(\.{80}([^.][^]*)?)";
-  const std::string shown = run.out.substr(at + 15);
+  const std::string shown = ShownByTheCheck(kFaults, "ccc");
   EXPECT_TRUE(std::regex_match(shown, std::regex(pattern))) << shown;
 }
 
 TEST(SyntaxCheck, ASoundGameShowsOneFullBarAndNoReport) {
-  TempDir dir;
-  WriteGame(dir, kSound, true);
-  const auto run = RunProgram("vellumor", {}, dir.path(), "");
-  const size_t at = run.out.find("ResetGame()\nCheckSyntax()\n");
-  ASSERT_NE(at, std::string::npos) << run.out;
-  const std::string shown = run.out.substr(at + 26);
+  const std::string shown = ShownByTheCheck(kSound, "");
   EXPECT_EQ(shown.substr(0, 80), std::string(80, '.'));
-  EXPECT_NE(shown.substr(80, 1), ".") << shown;
+  EXPECT_EQ(shown.find_first_not_of('.'), 80u) << shown;
   EXPECT_EQ(shown.find("Abort, Continue?"), std::string::npos);
 }
 
@@ -99,13 +104,8 @@ TEST(SyntaxCheck, WithoutTheDebugSettingThereIsNoCheck) {
 }
 
 TEST(SyntaxCheck, HoldingShiftStopsItBeforeAnyDot) {
-  TempDir dir;
-  WriteGame(dir, kFaults, true);
-  const auto run = RunProgram("vellumor", {}, dir.path(), "", {{"VELLUMOR_SHIFT", "1"}});
-  const size_t at = run.out.find("\nCheckSyntax()\n");
-  ASSERT_NE(at, std::string::npos) << run.out;
-  const std::string shown = run.out.substr(at + 15);
-  EXPECT_NE(shown.substr(0, 1), ".");
+  const std::string shown = ShownByTheCheck(kFaults, "", {{"VELLUMOR_SHIFT", "1"}});
+  EXPECT_EQ(shown.find('.'), std::string::npos) << shown;
   EXPECT_EQ(shown.find("Abort, Continue?"), std::string::npos);
 }
 
