@@ -93,8 +93,11 @@ uint8_t Variables::Evaluate() {
 
     const uint8_t first = r.GetNonBlank();
     if (first == ')') return static_cast<uint8_t>(result);
-    // Every read at the end of the text gives 26, which closes no condition.
-    if (first == 26) return static_cast<uint8_t>(result);
+    // Past the end of the text every read gives 26, which closes no condition, and the terms
+    // would be read for ever: the condition ends there. A byte 26 within the text is no end.
+    if (first == 26 && static_cast<uint32_t>(r.GetTextPos()) > r.TextLength) {
+      return static_cast<uint8_t>(result);
+    }
     const uint8_t second = r.GetNonBlank();
     if (first != second) e.errors.ReportError("byte Evaluate()", "Bad operator.", 0);
     if (first != '&' && first != '|') e.errors.ReportError("byte Evaluate()", "Bad operator.", 0);

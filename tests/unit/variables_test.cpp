@@ -110,6 +110,8 @@ TEST(Variables, ConditionsAndLookups) {
       {"(NOPE)", 0, {kNotFound}},  // reads as 0
       {"(!NOPE)", 1, {kNotFound}},
       {"<T)", 1, {"Syntax error."}},  // the character in place of "(" is dropped
+      // A byte 26 inside the text is no end: here it is an operator of two equal characters.
+      {std::string("(F \x1a\x1a T)"), 1, {kBadOperator}},
   };
   for (const Case& c : cases) {
     Game g(kVariables, c.condition + "#");
