@@ -3,6 +3,7 @@
 #include "platform/host.h"
 
 int main(int argc, char** argv) {
+  vellumor::TakeWindowFlag(argc, argv);
   vellumor::HostSession session(argv[0], vellumor::HostProgram::Effects);
   return session.Run([&](vellumor::Pc& pc) {
     if (vellumor::effects::WantsFinale(argc, argv)) {

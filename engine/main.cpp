@@ -15,6 +15,7 @@ constexpr const char* kUsage =
     "\n"
     "  --help      show this help and exit\n"
     "  --version   show the version and exit\n"
+    "  --window    play in a window (when built with SDL2; also VELLUMOR_DISPLAY=window)\n"
     "\n"
     "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
     "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
@@ -23,6 +24,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int main(int argc, char** argv) {
+  vellumor::TakeWindowFlag(argc, argv);
   if (argc > 2) {
     std::fputs(kUsage, stderr);
     return 2;

@@ -10,6 +10,7 @@
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/vga_display.h"
+#include "platform/window/window_choice.h"
 
 namespace vellumor {
 namespace {
@@ -35,6 +36,13 @@ uint16_t DosCodePage() {
 }
 
 std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+  if (Environment("VELLUMOR_DISPLAY") == "window") {
+    WindowSettings settings;
+    settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
+    settings.code_page = DosCodePage();
+    settings.effects = program == HostProgram::Effects;
+    if (auto window = MakeWindowFrontEnd(settings)) return window;
+  }
   if (program == HostProgram::Effects) {
     if (auto vga = MakeVgaFrontEnd()) return vga;
   } else if (isatty(0) && isatty(1) && Environment("VELLUMOR_CONSOLE") != "plain") {
@@ -67,6 +75,21 @@ bool ParseClock(const std::string& text, DosDate& date, DosTime& time) {
   time = DosTime{static_cast<uint8_t>(hour), static_cast<uint8_t>(minute),
                  static_cast<uint8_t>(second), static_cast<uint8_t>(hundredths)};
   return true;
+}
+
+void TakeWindowFlag(int& argc, char** argv) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--window") == 0) {
+      // Through the environment, so that the effects program started by the engine opens a
+      // window too.
+      setenv("VELLUMOR_DISPLAY", "window", 1);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  if (kept < argc) argv[kept] = nullptr;
+  argc = kept;
 }
 
 bool ChangeDirectory(const std::string& path) {

@@ -32,6 +32,10 @@ class HostSession {
 // Parses VELLUMOR_CLOCK's form YYYY-MM-DDTHH:MM:SS.CC.
 bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 
+// Takes "--window" out of the command line: the window front end is chosen
+// (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
+void TakeWindowFlag(int& argc, char** argv);
+
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);
 
