@@ -89,6 +89,7 @@ bool WindowFrontEnd::Start(std::string& error) {
     return false;
   }
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  SDL_SetWindowMinimumSize(window_, kTextWidth, 400);
   SDL_StartTextInput();
   // Black until the program shows something.
   picture_width_ = kTextWidth;
@@ -153,6 +154,14 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
         PushPort60(down ? scan.code : static_cast<uint8_t>(scan.code | kScanRelease));
       }
       if (!down) break;
+      // Alt-Enter is the window's own: full screen and back.
+      if (event.key.keysym.sym == SDLK_RETURN && (event.key.keysym.mod & KMOD_ALT)) {
+        if (!event.key.repeat && window_ != nullptr) {
+          const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        }
+        break;
+      }
       const auto key = DosKeyOfKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       if (!key) break;
       if (key->character == 3) break_pressed_ = true;
