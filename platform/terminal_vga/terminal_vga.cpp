@@ -26,7 +26,9 @@ constexpr int kEscapeWaitMs = 30;
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT};
+// Ctrl-C comes as a byte in raw mode; SIGINT is one that another program sends.
+constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 
 // A signal handler can reach no object: what it needs to put the terminal back lives here, set
 // before the terminal is changed and cleared after it is put back.

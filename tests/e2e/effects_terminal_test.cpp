@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <string>
 
 #include "tests/support/run_program.h"
@@ -22,11 +23,13 @@ struct TerminalRun {
   int exit_code = -1;
   termios before{};
   termios after{};
+  termios at_end{};  // once the program has ended
 };
 
 // Runs vellumor-effects with `argument` on a 100 x 30 pseudo-terminal; once the first frame
-// has been drawn, types `keys`, each after `gap` more bytes of output.
-TerminalRun RunInTerminal(const std::string& argument, const std::string& keys, size_t gap = 2000) {
+// has been drawn, types `keys`, each after `gap` more bytes of output, or sends it `signal_number`.
+TerminalRun RunInTerminal(const std::string& argument, const std::string& keys, size_t gap = 2000,
+                          int signal_number = 0) {
   TerminalRun run;
   int master = -1;
   winsize size{};
@@ -54,6 +57,10 @@ TerminalRun RunInTerminal(const std::string& argument, const std::string& keys, 
       run.output.append(buffer, static_cast<size_t>(n));
     }
     const bool drawn = run.output.find("\xe2\x96\x80") != std::string::npos;
+    if (drawn && signal_number != 0) {
+      kill(pid, signal_number);
+      signal_number = 0;
+    }
     if (drawn && typed < keys.size() && run.output.size() > drawn_at_last_key + gap) {
       if (typed == 0) tcgetattr(master, &run.after);  // raw mode, during the screen
       const char key = keys[typed++];
@@ -71,6 +78,7 @@ TerminalRun RunInTerminal(const std::string& argument, const std::string& keys, 
   int status = 0;
   waitpid(pid, &status, 0);
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  tcgetattr(master, &run.at_end);
   close(master);
   return run;
 }
@@ -104,6 +112,18 @@ TEST(EffectsTerminal, CtrlCEndsTheScreenAsABreak) {
   EXPECT_EQ(run.exit_code, 130);
   const std::string leave = "\x1b[?25h\x1b[?1049l";
   EXPECT_EQ(run.output.substr(run.output.size() - leave.size()), leave);
+}
+
+TEST(EffectsTerminal, ASignalPutsTheTerminalBackBeforeItEndsTheProgram) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    const auto run = RunInTerminal("I", "", 2000, signal_number);
+    EXPECT_EQ(run.exit_code, 128 + signal_number) << signal_number;
+    EXPECT_EQ(run.at_end.c_lflag, run.before.c_lflag) << signal_number;
+    EXPECT_EQ(run.at_end.c_iflag, run.before.c_iflag) << signal_number;
+    const std::string leave = "\x1b[?25h\x1b[?1049l";
+    ASSERT_GE(run.output.size(), leave.size());
+    EXPECT_EQ(run.output.substr(run.output.size() - leave.size()), leave) << signal_number;
+  }
 }
 
 }  // namespace
