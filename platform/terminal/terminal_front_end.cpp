@@ -352,7 +352,11 @@ void TerminalFrontEnd::Draw(const TextScreen& screen, int bells) {
 
 void TerminalFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {
   if (!taken_over_) return;
-  if (ResizePending()) ReadTerminalSize();
+  if (ResizePending()) {
+    // As in a key wait: the terminal may have moved or dropped what it showed.
+    ReadTerminalSize();
+    shown_.clear();
+  }
   Draw(screen, static_cast<int>(std::count(bytes.begin(), bytes.end(), '\a')));
 }
 

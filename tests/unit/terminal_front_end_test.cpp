@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -191,6 +192,22 @@ TEST_F(TerminalFrontEndTest, ASmallTerminalShowsTheSizeNeeded) {
   const std::string out = Written();
   EXPECT_NE(out.find("80 x 25"), std::string::npos);
   EXPECT_EQ(out.find("hello"), std::string::npos);
+}
+
+// After a resize the terminal may have moved or lost what it showed: the whole screen is drawn
+// again, whether the program next writes or waits for a key.
+TEST_F(TerminalFrontEndTest, AResizeDrawsTheWholeScreenAgain) {
+  auto& front_end = Start();
+  Show(front_end, "hello");
+  Written();
+  winsize larger{};
+  larger.ws_col = 100;
+  larger.ws_row = 30;
+  ioctl(master_, TIOCSWINSZ, &larger);
+  raise(SIGWINCH);
+  Show(front_end, "!");
+  const std::string out = Written();
+  EXPECT_NE(out.find("hello!"), std::string::npos) << out;
 }
 
 TEST_F(TerminalFrontEndTest, TheScreenOfEachVideoModeAtTheTopLeft) {
