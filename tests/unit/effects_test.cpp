@@ -606,6 +606,29 @@ void ExpectCrawlSteps(const std::vector<Frame>& frames, size_t last, const char*
   EXPECT_EQ(printed, text);
 }
 
+// Every frame of the loop empties the buffer, looks at the port and waits `frame_wait`. The loop
+// is left in the frame in which the last particle is gone, before its wait; then come the fade,
+// a wait before each of its 11 steps and the buffer emptied after each, the mode found, and the
+// buffer emptied once more. Returns the number of frames that waited.
+size_t LoopFrames(const std::vector<Frame>& frames, const std::string& frame_wait) {
+  // The fade's 11 waits cut 11 more pieces behind the loop's last frame.
+  EXPECT_GT(frames.size(), 12u);
+  if (frames.size() <= 12) return 0;
+  const size_t last = frames.size() - 12;
+  for (size_t f = 0; f < last; ++f) {
+    EXPECT_EQ(frames[f].steps, "kkp") << f;
+    EXPECT_EQ(frames[f].ending, frame_wait) << f;
+    if (frames[f].steps != "kkp" || frames[f].ending != frame_wait) return 0;
+  }
+  std::string expected_end = "kkp";
+  for (int step = 0; step < 11; ++step) expected_end += "d20kk";
+  expected_end += "m3kk";
+  std::string end;
+  for (size_t f = last; f < frames.size(); ++f) end += frames[f].steps + frames[f].ending;
+  EXPECT_EQ(end, expected_end);
+  return last;
+}
+
 TEST(EffectsFrameLoop, TitleStepsInOrder) {
   TracingVga vga;
   // A key still held at the start: the title waits for its release, emptying the buffer.
@@ -618,25 +641,9 @@ TEST(EffectsFrameLoop, TitleStepsInOrder) {
   ASSERT_GE(vga.trace.size(), start.size());
   EXPECT_EQ(std::vector<std::string>(vga.trace.begin(), vga.trace.begin() + 8), start);
   const auto frames = FramesOf(vga.trace, start.size());
-  // Frames 1 to the last: empty the buffer, look at the port, wait. The loop is left in the
-  // frame in which the last star is gone, before its wait; then the fade and the mode found.
-  // The fade's 11 waits cut 11 more pieces behind the loop's last frame.
-  ASSERT_GT(frames.size(), 12u);
-  const size_t last = frames.size() - 12;
-  ASSERT_GT(last, 1300u);
-  ASSERT_LE(last, 1300u + 100u);
-  for (size_t f = 0; f < last; ++f) {
-    ASSERT_EQ(frames[f].steps, "kkp") << f;
-    ASSERT_EQ(frames[f].ending, "d20") << f;
-  }
-  // The fade: a wait before each of its 11 steps, each followed by emptying the buffer; then the
-  // mode found, and the buffer emptied once more.
-  std::string expected_end = "kkp";
-  for (int step = 0; step < 11; ++step) expected_end += "d20kk";
-  expected_end += "m3kk";
-  std::string end = frames[last].steps + frames[last].ending;
-  for (size_t f = last + 1; f < frames.size(); ++f) end += frames[f].steps + frames[f].ending;
-  EXPECT_EQ(end, expected_end);
+  const size_t last = LoopFrames(frames, "d20");
+  EXPECT_GT(last, 1300u);
+  EXPECT_LE(last, 1300u + 100u);
   ExpectCrawlSteps(frames, last, TitleText, 51, true);
 }
 
@@ -656,21 +663,9 @@ TEST(EffectsFrameLoop, FinaleStepsInOrder) {
   EXPECT_EQ(vga.trace[0], "m19");
   EXPECT_EQ(vga.trace[1], "p");
   const auto frames = FramesOf(vga.trace, 2);
-  // The fade's 11 waits cut 11 more pieces behind the loop's last frame.
-  ASSERT_GT(frames.size(), 12u);
-  const size_t last = frames.size() - 12;
-  ASSERT_GT(last, 700u);
-  for (size_t f = 0; f < last; ++f) {
-    ASSERT_EQ(frames[f].steps, "kkp") << f;
-    ASSERT_EQ(frames[f].ending, "d100") << f;
-  }
-  ASSERT_LE(last, 700u + 300u);
-  std::string expected_end = "kkp";
-  for (int step = 0; step < 11; ++step) expected_end += "d20kk";
-  expected_end += "m3kk";
-  std::string end = frames[last].steps + frames[last].ending;
-  for (size_t f = last + 1; f < frames.size(); ++f) end += frames[f].steps + frames[f].ending;
-  EXPECT_EQ(end, expected_end);
+  const size_t last = LoopFrames(frames, "d100");
+  EXPECT_GT(last, 700u);
+  EXPECT_LE(last, 700u + 300u);
   ExpectCrawlSteps(frames, last, FinaleText, 11, false);
 }
 
