@@ -1,9 +1,12 @@
 #include "platform/window/window_front_end.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
 
+#include "platform/code_pages.h"
 #include "platform/pc.h"
 #include "platform/scan_codes.h"
 #include "platform/text_screen.h"
@@ -102,13 +105,46 @@ bool WindowFrontEnd::Start(std::string& error) {
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+  screen_ = nullptr;  // the screen may be gone already: only an explicit Release reads it
   Release();
   if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The screen's lines from the first to the last that holds anything, in UTF-8.
+std::string WindowFrontEnd::LastScreenText() const {
+  if (screen_ == nullptr || mode_ == 0x13) return "";
+  std::vector<std::string> lines;
+  for (int row = 0; row < screen_->Rows(); ++row) {
+    std::string line;
+    size_t used = 0;
+    for (int column = 0; column < screen_->Columns(); ++column) {
+      const uint8_t byte = screen_->Cell(column, row);
+      const char32_t code_point = CodePageToUnicode(settings_.code_page, byte);
+      AppendUtf8(line, code_point == 0 ? U' ' : code_point);
+      if (byte != ' ' && byte != 0) used = line.size();
+    }
+    line.resize(used);
+    lines.push_back(line);
+  }
+  size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  size_t last = lines.size();
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string text;
+  for (size_t i = first; i < last; ++i) text += lines[i] + "\n";
+  return text;
 }
 
 void WindowFrontEnd::Release() {
   if (released_) return;
   released_ = true;
+  // The game's last words go with the window; a terminal that started the program keeps them,
+  // as the screen stayed behind a DOS program.
+  if (isatty(1)) {
+    const std::string text = LastScreenText();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  }
   if (audio_ != 0) {
     // The last tone is heard out, but not for long.
     const auto deadline = Clock::now() + std::chrono::milliseconds(300);
@@ -457,8 +493,10 @@ void WindowFrontEnd::AfterChild() {
     SDL_ClearQueuedAudio(audio_);
     SDL_PauseAudioDevice(audio_, 0);
   }
-  // What the player did in the child's window was meant for it.
+  // What the player did in the child's window was meant for it, and so was a break (Ctrl-C
+  // in the terminal reaches us as a quit).
   TakeEvents();
+  closed_ = false;
   keys_.clear();
   port60_pending_.clear();
   break_pressed_ = false;

@@ -70,6 +70,7 @@ class WindowFrontEnd : public FrontEnd {
   // Milliseconds to the next change of the cursor's blink.
   int MsToBlink(Clock::time_point now) const;
   void BreakIfAsked();
+  std::string LastScreenText() const;
   bool OpenAudio();
   // Queues `duration_ms` of a square wave (0 Hz: silence) without waiting for it.
   void QueueSquareWave(int hz, int duration_ms);
