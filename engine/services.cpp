@@ -1,20 +1,16 @@
 #include "engine/services.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "engine/engine.h"
 
 namespace vellumor {
 
 void Services::Print(const char* format, ...) {
-  char buffer[4096];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  e.pc.VPrint(format, args);
   va_end(args);
-  if (n > 0)
-    PutStr(std::string_view(buffer, n < static_cast<int>(sizeof buffer) ? n : sizeof buffer - 1));
 }
 
 void Services::PutChar(uint8_t byte) {

@@ -128,11 +128,15 @@ void Pc::WriteByte(uint8_t byte) {
 }
 
 void Pc::Print(const char* format, ...) {
-  char buffer[4096];
   va_list args;
   va_start(args, format);
-  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
+  VPrint(format, args);
   va_end(args);
+}
+
+void Pc::VPrint(const char* format, va_list args) {
+  char buffer[4096];
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, args);
   if (n > 0) Write(std::string_view(buffer, std::min<size_t>(n, sizeof buffer - 1)));
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdarg>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,6 +80,7 @@ class Pc {
   void WriteByte(uint8_t byte);
   // printf-style formatting into Write. The result is cut at 4096 bytes.
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void VPrint(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
   // Standard error; unbuffered.
   void WriteError(std::string_view text);
   // Hands everything written so far to the front end.
