@@ -69,7 +69,10 @@ TEST_F(ErrorsTest, AReportWhileReportingIsDropped) {
 TEST_F(ErrorsTest, TheReportBeepsFlushesTypedAheadKeysAndBreaksTheProgressBar) {
   e.settings.SoundOn = 1;
   e.syntax.ProgressDots = 17;
-  Report(0, "c");
+  // An "a" typed before the prompt stands in the BIOS buffer; the prompt drops it.
+  e.services.PokeWord(Pc::kBiosSegment, Pc::kKeyboardBufferStart, 'a');
+  e.services.PokeWord(Pc::kBiosSegment, Pc::kKeyboardTail, Pc::kKeyboardBufferStart + 2);
+  EXPECT_TRUE(Report(0, "c").ends_with("Abort, Continue?c\n"));
   EXPECT_EQ(fake.front_end.tones.front(), std::make_pair(200, 15));
   EXPECT_EQ(e.syntax.ProgressDots, 0);
 }
