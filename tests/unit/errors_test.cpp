@@ -79,19 +79,25 @@ TEST_F(ErrorsTest, TheReportBeepsFlushesTypedAheadKeysAndBreaksTheProgressBar) {
 
 TEST_F(ErrorsTest, TheTextLineIsShownOnceTheGameTextIsOpen) {
   TempDir dir;
-  dir.Write("GAME.TXT", "TEXTFILE00000000\nline 2\r\nline 3\n");
+  const std::string text = std::string("TEXTFILE00000000\nline 2\r\nline 3\n\x1a\n\n");
+  dir.Write("GAME.TXT", text);
   e.reader.TextFile = static_cast<int16_t>(fake.pc.OpenRead("GAME.TXT"));
-  e.reader.TextLength = 33;
+  e.reader.TextLength = static_cast<uint32_t>(text.size());
   e.reader.ClearCache();
-  e.reader.TextPos = 0;
-  EXPECT_EQ(e.errors.GetTextLine(), 1);
-  e.reader.TextPos = 20;
-  e.reader.LastChar = 'q';
-  EXPECT_EQ(e.errors.GetTextLine(), 2);
-  EXPECT_EQ(e.reader.TextPos, 20);
-  EXPECT_EQ(e.reader.LastChar, 'q');
-  e.reader.TextPos = 1000;  // beyond the end: counting stops at the end mark
-  EXPECT_EQ(e.errors.GetTextLine(), 4);
+  const std::pair<int32_t, int32_t> cases[] = {
+      {0, 1},     // the start of the text is line 1
+      {16, 1},    // on a line feed: it is not before TextPos
+      {17, 2},    // just behind it
+      {-5, 1},    // a negative position reads nothing
+      {1000, 4},  // counting stops at the inner end mark
+  };
+  for (const auto& [position, line] : cases) {
+    e.reader.TextPos = position;
+    e.reader.LastChar = 'q';
+    EXPECT_EQ(e.errors.GetTextLine(), line) << position;
+    EXPECT_EQ(e.reader.TextPos, position);
+    EXPECT_EQ(e.reader.LastChar, 'q');
+  }
   e.reader.TextPos = 26;
   EXPECT_NE(Report(0, "c").find("\nSomething.\nText line 3.\nProgram can continue."),
             std::string::npos);
