@@ -90,6 +90,12 @@ TEST_F(SettingsTest, TheSettingsTakeTheirValues) {
   EXPECT_EQ(e.services.StartVideoMode, 3);
 }
 
+TEST_F(SettingsTest, NamingTheCurrentVideoModeLeavesTheScreenAlone) {
+  EXPECT_EQ(Load("SETUPINI\r\nFILE=G\r\nVIDEOMODE=03\r\n"),
+            "  text file G\n  video mode 03, columns 80, rows 25\n");
+  EXPECT_EQ(fake.pc.Screen().RowText(0), "  text file G");
+}
+
 TEST_F(SettingsTest, ABadCodePageTurnsDetectionOff) {
   Load("SETUPINI\r\nFILE=G\r\nCODEPAGE=DETECT\r\nCODEPAGE=850\r\n");
   EXPECT_EQ(e.settings.DetectCodePage, 0);
