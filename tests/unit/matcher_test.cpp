@@ -114,6 +114,9 @@ TEST(Matcher, EqualWords) {
       {"[EQUALWORDS]\r\nX=SAVE;\r\n", "save", "X"},  // no name behind it
       {"[EQUALWORDS]\r\nX=DEL;\r\n", "del", "X"},
       {"[EQUALWORDS]\r\nX=S;\r\n", "saves s", "saves X"},
+      // SAVE and DEL with nothing but their blank behind them are not protected.
+      {"[EQUALWORDS]\r\n=THE;\r\nSAVE=SV;\r\nX=SAVE;\r\n", "sv the", "X "},
+      {"[EQUALWORDS]\r\n=THE;\r\nDEL=DL;\r\nX=DEL;\r\n", "dl the", "X "},
       {"[EQUALWORDS]\r\nTAKE=PICK UP;\r\n", "pick up lamp", "TAKE lamp"},
       {"[EQUALWORDS]\r\nTAKE=PICK UP;\r\n", "pick the up", "pick the up"},
       {"[EQUALWORDS]\r\n=THE;\r\n", "take the key", "take  key"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,66 @@ TEST_F(PlayLoopTest, ExitAndTheFinaleRestoreTheStartVideoMode) {
     Play(keys);
     EXPECT_EQ(fake.pc.GetVideoMode(), 0x03) << keys;
     EXPECT_EQ(e.services.Columns, 80) << keys;
+  }
+}
+
+// The built-in commands are known by their first characters and CmdLength, after the synonyms:
+// a word too many or a command word with nothing behind its blank leaves the command to the game.
+const char* kBuiltIns =
+    "[INFO]\n"
+    "STARTPOSITION=Start\n"
+    "EXIT=(bye) DIRNO=(dirno) SAVEOK=(saved) LOADMISS=(loadmiss) DELMISS=(delmiss)\n"
+    "QSMISS=(qsmiss)\n"
+    "[EQUALWORDS]\n"
+    "=THE;\nSAVE=SV;\nLOAD=LD;\nDEL=DL;\n"
+    "[Start]\n"
+    "M (start)\n"
+    "[LASTDO]\n"
+    ".: M (game)\n";
+
+struct BuiltInsTest : PlayLoopTest {
+  void SetUp() override {
+    OpenGameText(e, GameText(kBuiltIns));
+    e.places.ResetGame();
+  }
+};
+
+TEST_F(BuiltInsTest, RecognisedByTheirWordsAndCmdLength) {
+  using Words = std::vector<std::string>;
+  const Words game = {"start", "game", "start", "bye"};
+  struct Case {
+    const char* typed;
+    Words messages;
+  } cases[] = {
+      {"dir", {"start", "dirno", "bye"}},  // the list is not followed by a description
+      {"dir x", game},
+      {"dire", game},
+      {"quicksave", {"start", "qsmiss", "start", "bye"}},
+      {"quicksave x", game},
+      {"exit now", game},
+      {"exits", game},
+      {"restart now", game},
+      {"restart", {"start", "start", "bye"}},
+      {"dos x", game},
+      {"sv the", game},  // "SAVE " and the end mark
+      {"ld the", game},
+      {"dl the", game},  // "DEL " and the end mark
+      {"dl x", {"start", "delmiss", "start", "bye"}},
+      {"ld x", {"start", "loadmiss", "start", "bye"}},
+      {"sv x", {"start", "saved", "start", "bye"}},
+  };
+  // Should DOS ever be taken for the built-in here, no shell of the host may start.
+  const char* comspec = std::getenv("COMSPEC");
+  const std::string kept = comspec ? comspec : "";
+  setenv("COMSPEC", "/nonexistent/shell", 1);
+  for (const auto& c : cases) {
+    // A space answers the pause after a message; where there is none it stands before "exit".
+    EXPECT_EQ(Play(std::string(c.typed) + "\r exit\r"), c.messages) << c.typed;
+  }
+  if (comspec) {
+    setenv("COMSPEC", kept.c_str(), 1);
+  } else {
+    unsetenv("COMSPEC");
   }
 }
 

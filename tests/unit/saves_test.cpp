@@ -11,6 +11,7 @@
 
 #include "engine/engine.h"
 #include "tests/support/fake_pc.h"
+#include "tests/support/game_text.h"
 #include "tests/support/open_game.h"
 
 namespace vellumor {
@@ -19,6 +20,7 @@ namespace {
 using testing::FakePc;
 using testing::GameText;
 using testing::OpenGameText;
+using testing::RecordedReports;
 using testing::TempDir;
 
 const char* kGame =
@@ -32,7 +34,8 @@ const char* kGame =
     "LAMP=1\n"
     "  DOOR=0 KEY_2=1\n"
     "[HALL]\nM (hall)\n"
-    "[Cellar]\nM (cellar)\n";
+    "[Cellar]\nM (cellar)\n"
+    "[Big Hall]\nM (big)\n";
 
 // The plain text of a saved game of kGame.
 std::string SaveText(const std::string& name, const std::string& place, const std::string& lamp,
@@ -47,7 +50,8 @@ std::string Xor(std::string text, const uint8_t key[4]) {
 
 struct SavesTest : ::testing::Test {
   FakePc fake;
-  Engine e{fake.pc};
+  RecordedReports reports;
+  Engine e{fake.pc, &reports};
   TempDir dir;
   std::string plain = GameText(kGame);
 
@@ -108,6 +112,7 @@ TEST_F(SavesTest, TheFileHoldsNamePlaceAndValuesEncipheredWithTheTimeOfDay) {
 TEST_F(SavesTest, WithShiftHeldTheFileIsPlainAndLoadsAllTheSame) {
   fake.front_end.shift_held = true;
   EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "<plain> \n");
+  EXPECT_EQ(Beeps(), 0);
   EXPECT_EQ(dir.Read("X.TSG"), SaveText("X", "HALL", "1", "0", "1"));
 
   e.places.PlacePos = Behind("[Cellar]");
@@ -180,6 +185,20 @@ TEST_F(SavesTest, SavingAgainReplacesTheSaveOfThatNameWhateverItsFileIsCalled) {
   dir.Write("OTHER.TSG", SaveText("MINE", "HALL", "0", "0", "0"));
   EXPECT_EQ(Run(&Saves::SaveGame, "SAVE mine"), "<saved> \n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG", "MINE.TSG"}));
+}
+
+TEST_F(SavesTest, AScratchFileLeftBehindDoesNotStopTheNextSave) {
+  dir.Write("TSGSAVE.$$$", "cut short");
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "<saved> \n");
+  EXPECT_EQ(Files(), std::vector<std::string>{"X.TSG"});
+}
+
+TEST_F(SavesTest, APlaceNameWithABlankIsCutThereAndReported) {
+  e.places.PlacePos = Behind("[Big Hall]");
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "<saved> \n");
+  EXPECT_EQ(reports.messages, std::vector<std::string>{"Error reading place name."});
+  EXPECT_EQ(reports.places, std::vector<std::string>{"void SaveGame()"});
+  EXPECT_EQ(dir.Read("X.TSG"), Xor(SaveText("X", "Big ", "1", "0", "1"), kClockKey));
 }
 
 TEST_F(SavesTest, NoFileNameLeftIsASaveBad) {
@@ -285,15 +304,17 @@ TEST_F(SavesTest, ASaveNameIsFoundInAnyCaseAndOnlyWhole) {
 
 TEST_F(SavesTest, DirListsEveryTsgFileAndMarksForeignOnes) {
   EXPECT_EQ(Run(&Saves::ListSaves, "DIR"), "<dirno> \n");
+  EXPECT_EQ(Beeps(), 0);
   dir.Write("A.TSG", Xor(SaveText("FIRST ONE", "HALL", "1", "1", "1"), kClockKey));
   dir.Write("B.TSG", "a letter to grandma");
-  dir.Write("C.TSG", SaveText("NAME \x80\x81 END", "HALL", "1", "1", "1"));
+  dir.Write("C.TSG", SaveText("NAME \x7f\x80 END", "HALL", "1", "1", "1"));
   dir.Write("D.TSG", "SAVEgame\r\nname=" + std::string(100, 'W') + "\r\n");
   dir.Write("E.TSG", "");
   dir.Write("NOTES.TXT", SaveText("HIDDEN", "HALL", "1", "1", "1"));
   std::filesystem::create_directory(dir.path() + "/F.TSG");
   EXPECT_EQ(Run(&Saves::ListSaves, "DIR"),
-            "<dir> \n  FIRST ONE\n! B.TSG\n  NAME \n  " + std::string(75, 'W') + "\n! E.TSG\n");
+            "<dir> \n  FIRST ONE\n! B.TSG\n  NAME \x7f\n  " + std::string(75, 'W') + "\n! E.TSG\n");
+  EXPECT_EQ(Beeps(), 0);
 }
 
 TEST_F(SavesTest, DelRemovesTheFileOfTheSaveName) {
