@@ -318,6 +318,57 @@ TEST(Play, AnEffectsProgramThatCannotStartIsReportedAndTheGameGoesOn) {
   EXPECT_EQ(failing.out.find("Error executing"), std::string::npos);
 }
 
+// The prompt line as the player edits it: every byte the console shows, key by key.
+TEST(Play, EditingKeysHistoryAndFunctionKeysAtThePrompt) {
+  GameDir game(
+      "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=Cave\r\n"
+      "[FKEYS]\r\nF1=look;\r\nF2=Take Lamp!\r\n"
+      "[Cave]\r\nM (A cave.)\r\nTAKE LAMP: M (Taken.)\r\n",
+      false);
+  game.dir.Write("SETUP.INI", "SETUPINI\r\nFILE=game.txt\r\nSOUND=ON\r\n");
+  TempDir sound;
+  const auto key = [](int scan_code) {
+    return std::string(1, '\0') + static_cast<char>(scan_code);
+  };
+  // The console echoes both bytes of an extended key; the editor erases each echo.
+  const auto echo = [](int scan_code) {
+    return std::string(1, '\0') + "\b \b" + static_cast<char>(scan_code) + "\b \b";
+  };
+  const auto redraw = [](std::string line, int cursor) {
+    line.resize(72, ' ');
+    return "\r" + line + std::string(72 - cursor, '\b');
+  };
+  const int kHome = 71, kEnd = 79, kLeft = 75, kRight = 77, kIns = 82, kDel = 83, kUp = 72,
+            kDown = 80, kF1 = 59, kF2 = 60;
+  const std::string prompt = redraw("", 0) + ">\b";
+  const std::string wipe = "\r" + std::string(79, ' ') + "\r";
+  const std::string taken = "\n\n\nTaken. \n.\b";
+
+  const auto run = game.Play("tke lammp" + key(kHome) + key(kRight) + key(kIns) + "a" + key(kEnd) +
+                                 key(kLeft) + key(kLeft) + key(kDel) + "\r " +  // typed and mended
+                                 key(kUp) + key(kUp) + "\r " +  // the line again, from the history
+                                 key(kF2) + " " +  // entered by the function key itself
+                                 key(kUp) + key(kUp) +
+                                 key(kDown) +  // one line in the history, the newest spelling
+                                 key(kF1) + " around",  // a text to go on typing behind
+                             {{"VELLUMOR_SOUND_LOG", sound.path() + "/tones"}});
+  EXPECT_EQ(run.exit_code, 130);
+  EXPECT_TRUE(InOrder(
+      run.out,
+      {prompt + "tke lammp" + echo(kHome) + " \r" + echo(kRight) + "t" + echo(kIns) +
+           redraw("t ke lammp", 1) + "a" + echo(kEnd) + redraw("take lammp", 10) + echo(kLeft) +
+           " \b\b" + echo(kLeft) + "p\b\b" + echo(kDel) + redraw("take lamp", 8) + "\r" + taken,
+       prompt + echo(kUp) + redraw("take lamp", 9) + echo(kUp) + redraw("take lamp", 9) + "\r" +
+           taken,
+       prompt + echo(kF2) + wipe + "Take Lamp" + taken,
+       prompt + echo(kUp) + redraw("Take Lamp", 9) + echo(kUp) + redraw("Take Lamp", 9) +
+           echo(kDown) + prompt + echo(kF1) + wipe + "look" + redraw("look", 4) + " around"}));
+  const std::string screen = ScreenAfter(run.out);
+  EXPECT_EQ(screen.substr(screen.find_first_not_of('\n')), "A cave.\n\n\nlook around");
+  // The two beeps: Up on a free history line, once with each line.
+  EXPECT_EQ(Count(sound.Read("tones"), "200 15\n"), 2);
+}
+
 TEST(Play, AFullDiskKeepsTheOlderSave) {
   GameDir game;
   const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
@@ -350,11 +401,12 @@ TEST(Play, AReadOnlyDirectoryKeepsTheOlderSave) {
     chmod(path.c_str(), 0755);
     GTEST_SKIP() << "no way to make a directory read-only here";
   }
-  const auto run = game.Play("save keep\r exit\r");
+  const auto run = game.Play("save keep\r del keep\r exit\r");
   if (immutable) std::system(("chattr -i " + path).c_str());
   chmod(path.c_str(), 0755);
   EXPECT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."), "Good-bye."}));
+  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."),
+                                Paused("The saved game could not be deleted."), "Good-bye."}));
   EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
   EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
 }
