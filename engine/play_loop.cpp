@@ -61,18 +61,13 @@ void PlayLoop::PlayGame() {
         break;
 
       case State::Check:
+        // After a description Won comes first; after a command (below) Dead does.
         state = State::Prompt;
         if (in.Won) {
-          if (in.MessageShown) {
-            in.MessageShown = 0;
-            sv.Pause();
-          }
+          PauseForMessage();
           state = State::Finale;
         } else if (in.Dead) {
-          if (in.MessageShown) {
-            in.MessageShown = 0;
-            sv.Pause();
-          }
+          PauseForMessage();
           state = State::Restart;
         }
         break;
@@ -141,10 +136,7 @@ void PlayLoop::PlayGame() {
       }
 
       case State::After:
-        if (in.MessageShown) {
-          in.MessageShown = 0;
-          sv.Pause();
-        }
+        PauseForMessage();
         if (in.Dead) {
           state = State::Restart;
         } else if (in.Won) {
@@ -162,6 +154,14 @@ void PlayLoop::PlayGame() {
         return;
     }
   }
+}
+
+// A message stays readable until a key is pressed, before the screen is cleared.
+void PlayLoop::PauseForMessage() {
+  Interpreter& in = e.interpreter;
+  if (!in.MessageShown) return;
+  in.MessageShown = 0;
+  e.services.Pause();
 }
 
 void PlayLoop::RunExternal(char letter) {

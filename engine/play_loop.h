@@ -19,6 +19,7 @@ class PlayLoop {
   void DosShell();
 
  private:
+  void PauseForMessage();
   void TakeOverScreen();
 
   Engine& e;

@@ -117,7 +117,9 @@ void Matcher::EqualWords() {
   for (;;) {
     e.strings.ClearStr2();
     uint8_t end = ReadItem(true, false);
-    // Every read past the end of the file meets the end mark again, so nothing more can follow.
+    // Every read past the end of the file meets the end mark again: reading on for more
+    // alternatives would only report the same end without end, so the section ends after the
+    // one report.
     while (end != kEndMark) {
       e.strings.ClearStr();
       end = ReadItem(false, true);
