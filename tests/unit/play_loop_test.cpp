@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,13 +80,86 @@ TEST_F(PlayLoopTest, FirstDoThenThePlaceThenLastDo) {
             (std::vector<std::string>{"start", "first", "place", "start", "last", "start", "bye"}));
 }
 
-TEST_F(PlayLoopTest, ExitAndTheFinaleRestoreTheStartVideoMode) {
-  for (const char* keys : {"exit\r", "glory\r"}) {
+TEST_F(PlayLoopTest, ExitAndTheFinaleRestoreTheStartVideoModeBeforeTheirLastText) {
+  const struct {
+    const char* keys;
+    const char* text;
+  } cases[] = {{"exit\r", "bye"}, {"glory\r", "won"}};
+  for (const auto& c : cases) {
     e.services.SetVideoMode(0x01);
     ASSERT_EQ(e.services.Columns, 40);
-    Play(keys);
-    EXPECT_EQ(fake.pc.GetVideoMode(), 0x03) << keys;
-    EXPECT_EQ(e.services.Columns, 80) << keys;
+    Play(c.keys);
+    EXPECT_EQ(fake.pc.GetVideoMode(), 0x03) << c.keys;
+    EXPECT_EQ(e.services.Columns, 80) << c.keys;
+    // Setting the mode clears the screen, so the text must come after it to stay readable.
+    const TextScreen& screen = fake.pc.Screen();
+    EXPECT_EQ(screen.RowText(screen.CursorRow() - 1), c.text) << c.keys;
+  }
+}
+
+// Lines count against a page from the description on and from the command on: neither what was
+// printed before the description (start-up, the last turn) nor the description itself make a
+// command's answer stop for paging.
+TEST(PlayLoop, TheDescriptionAndTheCommandEachStartAPage) {
+  // Words too long to share a line: each text takes as many lines as it has words.
+  const auto lines = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += std::string(60, static_cast<char>('a' + i)) + " ";
+    return text;
+  };
+  TempDir dir;
+  FakePc fake;
+  Engine e{fake.pc};
+  OpenGameText(e, GameText("[INFO]\nSTARTPOSITION=Start\nEXIT=(bye)\n[Start]\nM (" + lines(20) +
+                           ")\nLOOK: M (" + lines(8) + ")\n"));
+  e.places.ResetGame();
+  e.services.LinesLeft = 0;
+  fake.front_end.keys = "look\r exit\r";
+  e.play.PlayGame();
+  EXPECT_EQ(fake.front_end.keys, "");
+  const std::string out = fake.TakeOutput();
+  EXPECT_EQ(out.find('\x19'), std::string::npos);
+  EXPECT_TRUE(out.ends_with("bye \n"));
+}
+
+// After a child program, or where there is none, the engine takes over the code page (when the
+// settings ask DOS for it) and the video mode the child left, on a cleared screen.
+TEST(PlayLoop, RunExternalTakesOverWhatTheChildLeft) {
+  const struct Case {
+    const char* ext_exe;
+    uint16_t detect;
+    uint16_t code_page;  // CodePage afterwards
+    const char* log;     // what the child recorded
+    const char* printed;
+  } cases[] = {
+      {"", 1, 852, nullptr, ""},
+      {"FX.SH", 0, 437, "I\n", ""},
+      {"FX.SH", 1, 852, "I\n", ""},
+      {"GONE.EXE", 1, 852, nullptr, "Error executing GONE.EXE.\n.\b \b \b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ext_exe);
+    TempDir dir;
+    dir.Write("fx.sh", "#!/bin/sh\necho \"$@\" >> fx.log\n");
+    chmod((dir.path() + "/fx.sh").c_str(), 0755);
+    FakePc fake;
+    Engine e{fake.pc};
+    e.settings.DetectCodePage = c.detect;
+    std::copy_n(c.ext_exe, std::strlen(c.ext_exe), e.loader.ExtExe.begin());
+    // What the child does to the machine.
+    fake.pc.SetActiveCodePage(852);
+    fake.pc.SetVideoMode(0x01);
+    fake.front_end.keys = " ";
+    e.play.RunExternal('I');
+    EXPECT_EQ(e.settings.CodePage, c.code_page);
+    EXPECT_EQ(e.services.Columns, 40);
+    EXPECT_EQ(e.services.VideoMode, 0x01);
+    EXPECT_EQ(fake.TakeOutput(), c.printed + std::string(26, '\n'));
+    if (c.log != nullptr) {
+      EXPECT_EQ(dir.Read("fx.log"), c.log);
+    } else {
+      EXPECT_FALSE(dir.Exists("fx.log"));
+    }
   }
 }
 
