@@ -126,7 +126,8 @@ const Command& CheckCommand() {
       "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
       "the current directory by default), or over the game text file FILE with the default\n"
       "settings, as a batch job: every report on one line as\n"
-      "FILE:LINE: MESSAGE (PLACE), then the integrity code and the number of reports.\n"
+      "FILE:LINE: MESSAGE (ROUTINE), ROUTINE being the engine routine that found it, then\n"
+      "the integrity code and the number of reports.\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};
   return command;

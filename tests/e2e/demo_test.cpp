@@ -133,6 +133,38 @@ TEST(Demo, GuideFirstGameIsWonAsTheGuideSays) {
   EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos);
 }
 
+// The guide's scripted play of its second game: the keys of its printf line, escapes and all,
+// win the game with no key to spare and no error on the way.
+TEST(Demo, GuideScriptedPlayWinsTheSecondGame) {
+  TempDir dir;
+  for (const auto& example : GuideExamples()) {
+    if (example.name == "puzzle/PUZZLE.TXT") dir.Write("PUZZLE.TXT", example.text);
+  }
+  ASSERT_TRUE(dir.Exists("PUZZLE.TXT"));
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=PUZZLE.TXT\r\n");
+  const std::string guide = ReadFile(std::string(VELLUMOR_SOURCE_DIR) + "/docs/authoring.md");
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(guide, line, std::regex("printf '([^']*)' \\| vellumor puzzle")));
+  std::string keys;
+  const std::string script = line[1].str();
+  for (size_t i = 0; i < script.size(); ++i) {
+    if (script[i] != '\\' || i + 1 == script.size()) {
+      keys += script[i];
+    } else if (script[++i] == 'n') {
+      keys += '\n';
+    } else if (script[i] == '0') {
+      keys += '\0';
+    } else {
+      keys += script[i];
+    }
+  }
+  const auto run = RunProgram("vellumor", {}, dir.path(), keys);
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {"THE ATTIC", "THE LANDING", "Taken.", "THE ATTIC",
+                                "Inside lies a golden crown!", "the treasure yours. The end."}));
+  EXPECT_EQ(run.out.find("Abort, Continue?"), std::string::npos);
+}
+
 // The messages of the engine's own commands, all written by the demo.
 TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
   TempDir dir;
