@@ -31,6 +31,11 @@ class BatchFrontEnd : public FrontEnd {
 // Thrown by a report that leaves the game unloaded: going on would only repeat it.
 struct CannotLoad {};
 
+// A batch job answers every report by itself, so a report that came back for ever would never
+// end it; no sound game comes near this many.
+constexpr int kMostReports = 10000;
+struct TooManyReports {};
+
 // Every report printed as "FILE:LINE: MESSAGE (PLACE)" and answered with Continue.
 class ListedReports : public ReportPolicy {
  public:
@@ -46,6 +51,7 @@ class ListedReports : public ReportPolicy {
                   where);
     }
     if (severity > 0 && loading) throw CannotLoad{};
+    if (count >= kMostReports) throw TooManyReports{};
   }
 
   int count = 0;
@@ -53,7 +59,7 @@ class ListedReports : public ReportPolicy {
   bool loading = true;
 };
 
-int RunCheck(const Arguments& arguments) {
+int CheckGame(const Arguments& arguments, ListedReports& reports) {
   if (arguments.size() > 1) {
     throw ToolError("check takes at most one DIR or FILE (try vellumor-tool --help)");
   }
@@ -78,7 +84,6 @@ int RunCheck(const Arguments& arguments) {
 
   BatchFrontEnd front_end;
   Pc pc(front_end);
-  ListedReports reports;
   Engine e(pc, &reports);
   try {
     if (file_name.empty()) {
@@ -116,6 +121,16 @@ int RunCheck(const Arguments& arguments) {
   std::printf("%s\n", code_line.c_str());
   std::printf("%d report%s\n", reports.count, reports.count == 1 ? "" : "s");
   return reports.count == 0 ? kExitOk : kExitMismatch;
+}
+
+int RunCheck(const Arguments& arguments) {
+  ListedReports reports;
+  try {
+    return CheckGame(arguments, reports);
+  } catch (const TooManyReports&) {
+    std::printf("stopped after %d reports\n", reports.count);
+    return kExitMismatch;
+  }
 }
 
 }  // namespace

@@ -157,5 +157,18 @@ TEST(SyntaxCheck, TheToolOnAGameThatCannotBeLoaded) {
       << changed.out;
 }
 
+// A batch job answers every report itself: past ten thousand it stops rather than run on.
+TEST(SyntaxCheck, TheToolStopsAfterTenThousandReports) {
+  TempDir dir;
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT", SealGameText("TEXTFILEFFFFFFFF\r\n[INFO]\r\nSTARTPOSITION=A\r\n[A]\r\nM (" +
+                                         std::string(12000, '\x01') + ")\r\n",
+                                     kKey));
+  const auto run = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.out.ends_with("stopped after 10000 reports\n"))
+      << run.out.substr(run.out.size() - 200);
+}
+
 }  // namespace
 }  // namespace vellumor
