@@ -1,6 +1,9 @@
 #include "platform/code_pages.h"
 
 #include <array>
+#include <vector>
+
+#include "platform/text_screen.h"
 
 namespace vellumor {
 namespace {
@@ -129,6 +132,29 @@ void AppendUtf8(std::string& out, char32_t code_point) {
     out += static_cast<char>(0x80 | (code_point >> 6 & 0x3F));
     out += static_cast<char>(0x80 | (code_point & 0x3F));
   }
+}
+
+std::string ScreenTextInUtf8(const TextScreen& screen, uint16_t code_page) {
+  std::vector<std::string> lines;
+  for (int row = 0; row < screen.Rows(); ++row) {
+    std::string line;
+    size_t used = 0;
+    for (int column = 0; column < screen.Columns(); ++column) {
+      const uint8_t byte = screen.Cell(column, row);
+      const char32_t code_point = CodePageToUnicode(code_page, byte);
+      AppendUtf8(line, code_point == 0 ? U' ' : code_point);
+      if (byte != ' ' && byte != 0) used = line.size();
+    }
+    line.resize(used);
+    lines.push_back(line);
+  }
+  size_t first = 0;
+  while (first < lines.size() && lines[first].empty()) ++first;
+  size_t last = lines.size();
+  while (last > first && lines[last - 1].empty()) --last;
+  std::string text;
+  for (size_t i = first; i < last; ++i) text += lines[i] + "\n";
+  return text;
 }
 
 }  // namespace vellumor

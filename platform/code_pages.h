@@ -9,6 +9,8 @@
 
 namespace vellumor {
 
+class TextScreen;
+
 // Code page 437 is used for every code page number other than 852 and 867.
 //
 // Bytes 1 to 31 and 127 are the glyphs that the VGA font shows for them in every code page
@@ -22,5 +24,10 @@ std::optional<uint8_t> UnicodeToCodePage(uint16_t code_page, char32_t code_point
 
 // Appends `code_point` to `out` as UTF-8.
 void AppendUtf8(std::string& out, char32_t code_point);
+
+// The text of a screen in UTF-8, from its first to its last row that holds anything, each row
+// without its trailing blanks and ended by "\n": what a front end leaves behind on the host's
+// own terminal when the program ends, as the screen stayed behind a DOS program.
+std::string ScreenTextInUtf8(const TextScreen& screen, uint16_t code_page);
 
 }  // namespace vellumor

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/code_pages.h"
+#include "platform/dos_keys.h"
 
 namespace vellumor {
 namespace {
@@ -12,33 +13,7 @@ constexpr uint8_t kEsc = 0x1B;
 // A sequence that runs this long without its final byte is noise, not a key.
 constexpr size_t kLongestSequence = 64;
 
-// Scan codes of the extended keys.
-enum : uint8_t {
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kF1 = 59,
-  kF11 = 133,
-  kF12 = 134,
-};
-
-// What an enhanced keyboard's BIOS gives for a cursor or function key with Shift, Ctrl or Alt.
-struct ModifiedScanCodes {
-  uint8_t plain, shift, ctrl, alt;
-};
-constexpr ModifiedScanCodes kModified[] = {
-    {kLeft, kLeft, 115, 155}, {kRight, kRight, 116, 157}, {kUp, kUp, 141, 152},
-    {kDown, kDown, 145, 160}, {kHome, kHome, 119, 151},   {kEnd, kEnd, 117, 159},
-    {kPgUp, kPgUp, 132, 153}, {kPgDn, kPgDn, 118, 161},   {kIns, kIns, 146, 162},
-    {kDel, kDel, 147, 163},   {kF11, 135, 137, 139},      {kF12, 136, 138, 140},
-};
+using namespace dos_keys;
 
 // The kitty keyboard protocol's numbers of keys that have no character.
 enum : int {
@@ -218,22 +193,8 @@ void KeyDecoder::TrackModifiers(int modifiers) {
 }
 
 void KeyDecoder::Functional(uint8_t scan_code, int modifiers) {
-  const int bits = modifiers - 1;
-  if (bits > 0) {
-    if (scan_code >= kF1 && scan_code < kF1 + 10) {
-      const int n = scan_code - kF1;
-      if (bits & 4) return Emit(0, static_cast<uint8_t>(94 + n));
-      if (bits & 2) return Emit(0, static_cast<uint8_t>(104 + n));
-      if (bits & 1) return Emit(0, static_cast<uint8_t>(84 + n));
-    }
-    for (const auto& m : kModified) {
-      if (m.plain != scan_code) continue;
-      if (bits & 4) return Emit(0, m.ctrl);
-      if (bits & 2) return Emit(0, m.alt);
-      if (bits & 1) return Emit(0, m.shift);
-    }
-  }
-  Emit(0, scan_code);
+  const int bits = modifiers > 1 ? modifiers - 1 : 0;
+  Emit(0, WithModifiers(scan_code, bits & 1, bits & 4, bits & 2));
 }
 
 // The final letters that CSI and SS3 share: the cursor keys, Home, End and F1 to F4.

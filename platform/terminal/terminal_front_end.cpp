@@ -142,25 +142,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 // goes away at the end, and the player should still read the game's last words, as on DOS.
 std::string TerminalFrontEnd::LastScreenText() const {
   if (screen_ == nullptr || TooSmall(*screen_)) return "";
-  std::vector<std::string> lines;
-  for (int row = 0; row < screen_->Rows(); ++row) {
-    std::string line;
-    size_t used = 0;
-    for (int column = 0; column < screen_->Columns(); ++column) {
-      const uint8_t byte = screen_->Cell(column, row);
-      AppendUtf8(line, Shown(options_.code_page, byte));
-      if (byte != ' ' && byte != 0) used = line.size();
-    }
-    line.resize(used);
-    lines.push_back(line);
-  }
-  size_t first = 0;
-  while (first < lines.size() && lines[first].empty()) ++first;
-  size_t last = lines.size();
-  while (last > first && lines[last - 1].empty()) --last;
-  std::string text;
-  for (size_t i = first; i < last; ++i) text += lines[i] + "\n";
-  return text;
+  return ScreenTextInUtf8(*screen_, options_.code_page);
 }
 
 void TerminalFrontEnd::Release() {

@@ -113,26 +113,7 @@ WindowFrontEnd::~WindowFrontEnd() {
 // The screen's lines from the first to the last that holds anything, in UTF-8.
 std::string WindowFrontEnd::LastScreenText() const {
   if (screen_ == nullptr || mode_ == 0x13) return "";
-  std::vector<std::string> lines;
-  for (int row = 0; row < screen_->Rows(); ++row) {
-    std::string line;
-    size_t used = 0;
-    for (int column = 0; column < screen_->Columns(); ++column) {
-      const uint8_t byte = screen_->Cell(column, row);
-      const char32_t code_point = CodePageToUnicode(settings_.code_page, byte);
-      AppendUtf8(line, code_point == 0 ? U' ' : code_point);
-      if (byte != ' ' && byte != 0) used = line.size();
-    }
-    line.resize(used);
-    lines.push_back(line);
-  }
-  size_t first = 0;
-  while (first < lines.size() && lines[first].empty()) ++first;
-  size_t last = lines.size();
-  while (last > first && lines[last - 1].empty()) --last;
-  std::string text;
-  for (size_t i = first; i < last; ++i) text += lines[i] + "\n";
-  return text;
+  return ScreenTextInUtf8(*screen_, settings_.code_page);
 }
 
 void WindowFrontEnd::Release() {

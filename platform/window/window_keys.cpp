@@ -1,39 +1,12 @@
 #include "platform/window/window_keys.h"
 
+#include "platform/dos_keys.h"
 #include "platform/scan_codes.h"
 
 namespace vellumor {
 namespace {
 
-// The scan codes of the extended keys, as the BIOS gives them behind a character code of 0.
-enum : uint8_t {
-  kHome = 71,
-  kUp = 72,
-  kPgUp = 73,
-  kLeft = 75,
-  kRight = 77,
-  kEnd = 79,
-  kDown = 80,
-  kPgDn = 81,
-  kIns = 82,
-  kDel = 83,
-  kF1 = 59,
-  kF11 = 133,
-  kF12 = 134,
-  kShiftTab = 15,
-  kCtrlAt = 3,
-};
-
-// What an enhanced keyboard's BIOS gives for a cursor or function key with Shift, Ctrl or Alt.
-struct ModifiedScanCodes {
-  uint8_t plain, shift, ctrl, alt;
-};
-constexpr ModifiedScanCodes kModified[] = {
-    {kLeft, kLeft, 115, 155}, {kRight, kRight, 116, 157}, {kUp, kUp, 141, 152},
-    {kDown, kDown, 145, 160}, {kHome, kHome, 119, 151},   {kEnd, kEnd, 117, 159},
-    {kPgUp, kPgUp, 132, 153}, {kPgDn, kPgDn, 118, 161},   {kIns, kIns, 146, 162},
-    {kDel, kDel, 147, 163},   {kF11, 135, 137, 139},      {kF12, 136, 138, 140},
-};
+using namespace dos_keys;
 
 Key Extended(uint8_t scan_code) {
   return Key{Key::Kind::Pressed, 0, scan_code};
@@ -45,23 +18,8 @@ Key Character(uint8_t character) {
 
 // A cursor or function key with its modifiers; Ctrl goes before Alt, Alt before Shift.
 Key Functional(uint8_t scan_code, uint16_t modifiers) {
-  const bool shift = modifiers & KMOD_SHIFT;
-  const bool ctrl = modifiers & KMOD_CTRL;
-  const bool alt = modifiers & KMOD_ALT;
-  if (scan_code >= kF1 && scan_code < kF1 + 10) {
-    const int n = scan_code - kF1;
-    if (ctrl) return Extended(static_cast<uint8_t>(94 + n));
-    if (alt) return Extended(static_cast<uint8_t>(104 + n));
-    if (shift) return Extended(static_cast<uint8_t>(84 + n));
-    return Extended(scan_code);
-  }
-  for (const auto& m : kModified) {
-    if (m.plain != scan_code) continue;
-    if (ctrl) return Extended(m.ctrl);
-    if (alt) return Extended(m.alt);
-    if (shift) return Extended(m.shift);
-  }
-  return Extended(scan_code);
+  return Extended(WithModifiers(scan_code, modifiers & KMOD_SHIFT, modifiers & KMOD_CTRL,
+                                modifiers & KMOD_ALT));
 }
 
 // The keypad's digits without Num Lock are its cursor keys.
