@@ -93,7 +93,7 @@ bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv)
 
 }  // namespace
 
-Pc::Pc(FrontEnd& front_end) : front_end_(front_end), frame_buffer_(kVgaWidth * kVgaHeight, 0) {
+Pc::Pc(FrontEnd& front_end) : front_end_(front_end) {
   auto poke = [&](uint16_t offset, uint16_t value) {
     bios_data_[offset] = static_cast<uint8_t>(value);
     bios_data_[offset + 1] = static_cast<uint8_t>(value >> 8);
@@ -161,6 +161,7 @@ void Pc::Flush() {
 // Text in mode 13h: the BIOS draws each glyph into an 8 x 8 cell of the frame buffer, in colour
 // 7 on black, on the 40 x 25 grid of the text screen model.
 void Pc::WriteGraphics(std::string_view bytes) {
+  uint8_t* const frame = Frame();
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
     const bool glyph = byte != 7 && byte != 8 && byte != 9 && byte != 10 && byte != 13;
@@ -170,9 +171,8 @@ void Pc::WriteGraphics(std::string_view bytes) {
     screen_.Write(std::string_view(&c, 1));
     if (screen_.ScrollCount() != scrolls) {
       // Scroll the picture by one text row as the BIOS does, and draw the glyph in the row above.
-      std::memmove(frame_buffer_.data(), frame_buffer_.data() + kVgaWidth * 8,
-                   kVgaWidth * (kVgaHeight - 8));
-      std::fill(frame_buffer_.end() - kVgaWidth * 8, frame_buffer_.end(), 0);
+      std::memmove(frame, frame + kVgaWidth * 8, kVgaWidth * (kVgaHeight - 8));
+      std::fill(frame + kVgaWidth * (kVgaHeight - 8), frame + kVgaWidth * kVgaHeight, 0);
     }
     if (!glyph) continue;
     const int drawn_row = screen_.ScrollCount() != scrolls ? row - 1 : row;
@@ -181,7 +181,7 @@ void Pc::WriteGraphics(std::string_view bytes) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool on = (bits[y] >> (7 - x)) & 1;
-        frame_buffer_[(drawn_row * 8 + y) * kVgaWidth + column * 8 + x] = on ? kTextColour : 0;
+        frame[(drawn_row * 8 + y) * kVgaWidth + column * 8 + x] = on ? kTextColour : 0;
       }
     }
   }
@@ -524,6 +524,7 @@ void Pc::SetVideoMode(uint16_t mode) {
   Flush();
   screen_.Reset(size->columns, size->rows);
   bios_data_[kScreenRowsMinusOne] = static_cast<uint8_t>(size->rows - 1);
+  // Black again; a buffer not made yet is black when it is.
   std::fill(frame_buffer_.begin(), frame_buffer_.end(), 0);
   front_end_.VideoModeChanged(video_mode_, screen_);
 }
@@ -535,7 +536,7 @@ void Pc::Tone(int hz, int duration_ms) {
 
 void Pc::Delay(int duration_ms) {
   Flush();
-  if (video_mode_ == 0x13) front_end_.ShowFrame(frame_buffer_.data());
+  if (video_mode_ == 0x13) front_end_.ShowFrame(Frame());
   front_end_.Delay(duration_ms);
 }
 

@@ -48,17 +48,6 @@ int StartScale() {
 
 }  // namespace
 
-bool WindowFrontEndBuiltIn() {
-  return true;
-}
-
-std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const WindowSettings& settings) {
-  std::string error;
-  auto window = WindowFrontEnd::Open(settings, error);
-  if (!window) std::fprintf(stderr, "vellumor: no window: %s\n", error.c_str());
-  return window;
-}
-
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSettings& settings,
                                                      std::string& error) {
   std::unique_ptr<WindowFrontEnd> window(new WindowFrontEnd(settings));
