@@ -9,7 +9,6 @@
 
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
-#include "platform/vga_display.h"
 #include "platform/window/window_choice.h"
 
 namespace vellumor {
@@ -35,16 +34,16 @@ uint16_t DosCodePage() {
   return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
 }
 
-std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
   if (Environment("VELLUMOR_DISPLAY") == "window") {
     WindowSettings settings;
     settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
     settings.code_page = DosCodePage();
-    settings.effects = program == HostProgram::Effects;
+    settings.effects = vga_choice != nullptr;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
   }
-  if (program == HostProgram::Effects) {
-    if (auto vga = MakeVgaFrontEnd()) return vga;
+  if (vga_choice != nullptr) {
+    if (auto vga = vga_choice()) return vga;
   } else if (isatty(0) && isatty(1) && Environment("VELLUMOR_CONSOLE") != "plain") {
     TerminalOptions options;
     options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
@@ -96,8 +95,8 @@ bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
-HostSession::HostSession(const char* argv0, HostProgram program)
-    : front_end_(MakeFrontEnd(program)) {
+HostSession::HostSession(const char* argv0, VgaChoice vga)
+    : front_end_(MakeFrontEnd(vga)) {
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
