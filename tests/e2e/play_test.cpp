@@ -463,5 +463,27 @@ TEST(Play, TheStartKeepsTheNewerOfTwoFilesOfOneSaveName) {
   EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP___1.TSG"});
 }
 
+TEST(Play, ASaveTooLongForTheEngineKeepsTheOlderSave) {
+  // 200 variables of 80 letters: the save text passes the 16368 bytes of the string buffer.
+  std::string game = kGame;
+  std::string names;
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "V" + std::to_string(1000 + i);
+    name.resize(80, 'X');
+    names += name + "=0\r\n";
+  }
+  game.insert(game.find("[EQUALWORDS]"), names);
+  GameDir dir(game);
+  const std::string old = testing::Encipher(SaveText("ONE", "Hall", '1', '1'), kClockKey);
+  dir.dir.Write("ONE.TSG", old);
+  const auto run = dir.Play("save one\rc dir\rexit\r");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(
+      run.out, {"void AddToStr(byte):\nToo long string.\n", "Abort, Continue?c\n",
+                Paused("The game could not be saved."), "Saved games: \n  ONE\n", "Good-bye."}));
+  EXPECT_EQ(dir.Saves(), std::vector<std::string>{"ONE.TSG"});
+  EXPECT_EQ(dir.dir.Read("ONE.TSG"), old);
+}
+
 }  // namespace
 }  // namespace vellumor
