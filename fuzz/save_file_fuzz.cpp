@@ -30,12 +30,7 @@ void SetCmd(Engine& e, std::string_view cmd) {
 
 // What a LOAD may leave: the current place is a place, every value 0 or 1.
 void CheckState(const Engine& e) {
-  const Layout& l = e.layout;
-  const int32_t p = e.places.PlacePos;
-  if (p == l.InfoPos || p == l.VariablesPos || p == l.FirstDoPos || p == l.LastDoPos ||
-      p == l.EqualWordsPos || p == l.FKeysPos || p <= 0) {
-    std::abort();
-  }
+  if (e.places.PlacePos <= 0 || e.layout.IsFixedSection(e.places.PlacePos)) std::abort();
   for (uint16_t v : e.variables.VarValue) {
     if (v > 1) std::abort();
   }

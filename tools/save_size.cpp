@@ -22,10 +22,7 @@ uint16_t LongestPlaceName(Engine& e) {
       ++length;
     }
     const int32_t body = r.TextPos;
-    const bool other_section = body == l.InfoPos || body == l.VariablesPos ||
-                               body == l.FirstDoPos || body == l.LastDoPos ||
-                               body == l.EqualWordsPos || body == l.FKeysPos;
-    if (c == ']' && length <= Layout::kWindow - 2 && !other_section && length > longest) {
+    if (c == ']' && length <= Layout::kWindow - 2 && !l.IsFixedSection(body) && length > longest) {
       longest = length;
     }
     r.TextPos = name_start;

@@ -456,12 +456,9 @@ void Saves::LoadGame() {
   section[section_length - 1] = ']';
   r.TextPos = 0;
   const int32_t place = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
-  const Layout& l = e.layout;
   // The other sections have no description to show and no patterns to try: every command would
   // end at "Bad command.".
-  const bool is_place = place != 0 && place != l.InfoPos && place != l.VariablesPos &&
-                        place != l.FirstDoPos && place != l.LastDoPos && place != l.EqualWordsPos &&
-                        place != l.FKeysPos;
+  const bool is_place = place != 0 && !e.layout.IsFixedSection(place);
   if (!is_place) {
     bad();
     return;
