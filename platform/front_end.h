@@ -50,6 +50,11 @@ class FrontEnd {
   // Hands the terminal back for good, before the program's end is reported (an exception on
   // its way out of main); nothing is shown afterwards.
   virtual void Release() {}
+  // The exit code of a program end that the front end asks for (a break, the window closed),
+  // or -1 while it asks for none. The Pc ends the program when a wait or a read of port 60h
+  // returns with an end asked for. A front end that lives in a module must end the program this
+  // way and let no exception out: the module carries a C++ runtime of its own.
+  virtual int EndAsked() const { return -1; }
 
   // ---- VGA (effects program) ----
   virtual bool HasVga() const { return false; }

@@ -95,8 +95,7 @@ bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
-HostSession::HostSession(const char* argv0, VgaChoice vga)
-    : front_end_(MakeFrontEnd(vga)) {
+HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFrontEnd(vga)) {
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());

@@ -283,7 +283,9 @@ void Pc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 uint8_t Pc::ReadPort60() {
-  return front_end_.Port60();
+  const uint8_t scan_code = front_end_.Port60();
+  EndIfAsked();
+  return scan_code;
 }
 
 // ---- Clock and code page -----------------------------------------------------------------
@@ -529,6 +531,10 @@ bool Pc::ExecCommandInterpreter() {
   throw ProgramEnd{exit_code};
 }
 
+void Pc::EndIfAsked() {
+  if (const int exit_code = front_end_.EndAsked(); exit_code >= 0) Terminate(exit_code);
+}
+
 // ---- Video and speaker -------------------------------------------------------------------
 
 void Pc::SetVideoMode(uint16_t mode) {
@@ -552,6 +558,7 @@ void Pc::Delay(int duration_ms) {
   Flush();
   if (video_mode_ == 0x13) front_end_.ShowFrame(Frame());
   front_end_.Delay(duration_ms);
+  EndIfAsked();
 }
 
 Adapter Pc::DetectAdapter() const {

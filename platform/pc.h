@@ -195,6 +195,8 @@ class Pc {
   void TakeTypedKeys();
   void RefreshShiftFlags();
   void WriteGraphics(std::string_view bytes);
+  // Ends the program when the front end asks for it (FrontEnd::EndAsked).
+  void EndIfAsked();
   // The frame buffer is made, black, on first use: only the effects program draws into it.
   uint8_t* Frame() const {
     if (frame_buffer_.empty()) frame_buffer_.assign(kFrameBufferSize, 0);

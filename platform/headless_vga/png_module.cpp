@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <exception>
 
 #include "platform/headless_vga/png_file.h"
 
@@ -13,7 +12,9 @@ extern "C" __attribute__((visibility("default"))) int VellumorWritePalettedPng(
     std::array<vellumor::Rgb, 256> colours;
     std::copy(palette, palette + colours.size(), colours.begin());
     return vellumor::WritePalettedPng(path, pixels, width, height, colours) ? 1 : 0;
-  } catch (const std::exception&) {
-    return 0;  // the caller reports the file as not written
+  } catch (...) {
+    // No exception may leave the module (it has a C++ runtime of its own); the caller reports
+    // the file as not written.
+    return 0;
   }
 }

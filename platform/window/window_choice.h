@@ -28,7 +28,8 @@ struct WindowModuleAbi {
 
 // The module's one entry point: the window, owned by the caller (delete it through FrontEnd),
 // or nothing and the reason in `error` (a zero-terminated text of at most `error_size` bytes).
-// The window's calls may throw ProgramEnd, which the program catches as its own.
+// The module has a C++ runtime of its own: no exception leaves it, and the window asks for the
+// end of the program through FrontEnd::EndAsked.
 using OpenWindowEntry = FrontEnd* (*)(const WindowModuleAbi* abi, const WindowSettings* settings,
                                       char* error, size_t error_size);
 constexpr const char* kOpenWindowEntry = "VellumorOpenWindow";

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "platform/code_pages.h"
-#include "platform/pc.h"
 #include "platform/scan_codes.h"
 #include "platform/text_screen.h"
 #include "platform/vga_palette.h"
@@ -203,12 +202,13 @@ void WindowFrontEnd::TakeEvents() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-void WindowFrontEnd::BreakIfAsked() {
+bool WindowFrontEnd::AskEndOnBreak() {
   if (closed_ || break_pressed_) {
     keys_.clear();
     break_pressed_ = false;
-    throw ProgramEnd{130};
+    end_asked_ = 130;
   }
+  return end_asked_ >= 0;
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -372,7 +372,7 @@ uint8_t WindowFrontEnd::ShiftFlags() {
 uint8_t WindowFrontEnd::Port60() {
   TakeEvents();
   // A program that polls the port for a release would otherwise wait for good.
-  if (closed_) BreakIfAsked();
+  if (closed_ && AskEndOnBreak()) return port60_last_;
   if (!port60_pending_.empty()) {
     port60_last_ = port60_pending_.front();
     port60_pending_.pop_front();
@@ -386,7 +386,7 @@ void WindowFrontEnd::Delay(int duration_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, duration_ms));
   for (;;) {
     TakeEvents();
-    BreakIfAsked();
+    if (AskEndOnBreak()) return;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;

@@ -15,7 +15,7 @@ extern "C" __attribute__((visibility("default"))) vellumor::FrontEnd* VellumorOp
     std::snprintf(error, error_size, "the window module belongs to another build");
     return nullptr;
   }
-  // Nothing but ProgramEnd from the window's own calls is meant to reach the program.
+  // No exception may leave the module: the program has a C++ runtime of its own.
   try {
     std::string reason;
     auto window = vellumor::WindowFrontEnd::Open(*settings, reason);
@@ -23,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) vellumor::FrontEnd* VellumorOp
     return window.release();
   } catch (const std::exception& failure) {
     std::snprintf(error, error_size, "%s", failure.what());
-    return nullptr;
+  } catch (...) {
+    std::snprintf(error, error_size, "the window could not be made");
   }
+  return nullptr;
 }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/modules.h"
 #include "platform/pc.h"
+#include "platform/vga_display.h"
 #include "platform/window/window_choice.h"
 
 #ifdef VELLUMOR_HAVE_WINDOW
@@ -383,6 +385,49 @@ TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
   }
   // The effects program polling port 60h is ended too, rather than waiting for a release.
   EXPECT_THROW(pc_->ReadPort60(), ProgramEnd);
+}
+
+// The host opens the window as the module, which carries a C++ runtime of its own: a closed
+// window ends the program as a break without an exception crossing between the two.
+TEST(WindowModuleTest, ClosingTheModulesWindowDuringAWaitEndsTheProgram) {
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  ScopedEnv display("VELLUMOR_DISPLAY", "window");
+  HostSession session("vellumor-effects", MakeVgaFrontEnd);
+  ASSERT_EQ(session.pc().DetectAdapter(), Adapter::Vga);
+  int waits = 0;
+  const int exit_code = session.Run([&](Pc& pc) {
+    pc.SetVideoMode(0x13);
+    pc.Delay(1);
+    ++waits;
+    // The module's SDL is this program's own shared SDL, so the event reaches its window.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    pc.Delay(20);
+    ++waits;
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 130);
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(WindowModuleTest, AModuleOfAnotherBuildIsRefused) {
+  std::string error;
+  const auto open =
+      reinterpret_cast<OpenWindowEntry>(ModuleEntry("vellumor-window", kOpenWindowEntry, error));
+  ASSERT_NE(open, nullptr) << error;
+  WindowModuleAbi other;
+  other.version += 1;
+  const WindowSettings settings;
+  char reason[128] = "";
+  EXPECT_EQ(open(&other, &settings, reason, sizeof reason), nullptr);
+  EXPECT_STREQ(reason, "the window module belongs to another build");
+
+  EXPECT_EQ(ModuleEntry("vellumor-window", "NoSuchEntry", error), nullptr);
+  EXPECT_NE(error.find("has no NoSuchEntry"), std::string::npos) << error;
+  EXPECT_EQ(ModuleEntry("vellumor-nothing", "NoSuchEntry", error), nullptr);
+  EXPECT_NE(error.find("vellumor-nothing.so is missing"), std::string::npos) << error;
 }
 
 #else
