@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -129,10 +130,14 @@ class Window : public ::testing::Test {
     ASSERT_TRUE(x_->ready()) << "Xvfb did not start: " << ReadFile(dir_.path() + "/x/err");
   }
   std::map<std::string, std::string> Env() const {
+    // In the sanitizer build the leak check stays off here: the libraries under SDL (D-Bus, X11)
+    // keep allocations until the process ends, and the check's tracer trips over their threads.
+    const char* asan = std::getenv("ASAN_OPTIONS");
     return {{"DISPLAY", x_->display()},
             {"VELLUMOR_DISPLAY", "window"},
             {"SDL_AUDIODRIVER", "dummy"},
-            {"VELLUMOR_CONSOLE", "plain"}};
+            {"VELLUMOR_CONSOLE", "plain"},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0"}};
   }
 
   TempDir dir_;
