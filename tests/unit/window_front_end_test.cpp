@@ -88,6 +88,22 @@ TEST(WindowChoiceTest, DisplayWindowChoosesTheWindowWhereItIsBuiltIn) {
   }
 }
 
+TEST(WindowChoiceTest, OffscreenAndDummyDriversShowAWindowOnlyWhenAskedFor) {
+  struct Case {
+    const char* driver;
+    const char* asked;
+    bool shows;
+  } cases[] = {
+      {"x11", "", true},           {"wayland", "x11", true},
+      {"offscreen", "", false},    {"dummy", "", false},
+      {"offscreen", "x11", false}, {"dummy", "dumm", false},
+      {"dummy", "dummy", true},    {"offscreen", "x11,offscreen", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VideoDriverShowsWindow(c.driver, c.asked), c.shows) << c.driver << " " << c.asked;
+  }
+}
+
 #ifdef VELLUMOR_HAVE_WINDOW
 
 std::optional<Key> DecoderKey(const std::string& bytes) {
@@ -383,6 +399,31 @@ TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
   }
   // The effects program polling port 60h is ended too, rather than waiting for a release.
   EXPECT_THROW(pc_->ReadPort60(), ProgramEnd);
+}
+
+// SDL lands on these drivers by itself (offscreen where there is no display); a program that
+// chose them through SDL's hint, not through SDL_VIDEODRIVER, stands for that case here.
+TEST(WindowChoiceTest, AWindowNobodySeesIsNoWindow) {
+  ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    std::string error;
+    EXPECT_EQ(WindowFrontEnd::Open(WindowSettings{}, error), nullptr) << driver;
+    EXPECT_EQ(error,
+              std::string("no display (SDL found only its \"") + driver + "\" video driver)");
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  // The host then plays on the console, and the effects program it starts does not try again.
+  ScopedEnv console("VELLUMOR_CONSOLE", "plain");
+  ScopedEnv display("VELLUMOR_DISPLAY", "window");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  {
+    HostSession session("vellumor");
+    EXPECT_EQ(session.pc().DetectAdapter(), Adapter::None);
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  EXPECT_EQ(std::getenv("VELLUMOR_DISPLAY"), nullptr);
 }
 
 #else
