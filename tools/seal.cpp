@@ -1,5 +1,6 @@
 // seal IN OUT [--key HEX8]: the plain text of IN with its computed code, enciphered.
 #include <cstdio>
+#include <filesystem>
 
 #include "tools/command.h"
 #include "tools/game_file.h"
@@ -27,6 +28,11 @@ int RunSeal(const Arguments& arguments) {
   if (!in.header_ok) {
     throw ToolError(files[0] + ": not a game text file (no \"TEXTFILE\" header after deciphering)");
   }
+  // The sealed game usually goes into a folder of its own, given to the players.
+  const std::filesystem::path folder = std::filesystem::path(files[1]).parent_path();
+  std::error_code error;
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+  if (error) throw ToolError(files[1] + ": cannot make its folder: " + error.message());
   WriteHostFile(files[1],
                 EncipherGameText(WithCode(in.plain, in.computed_code), key ? *key : RandomKey()));
   std::printf("%s\n", CodeText(in.computed_code).c_str());
