@@ -11,8 +11,11 @@ namespace {
 int RunSeal(const Arguments& arguments) {
   std::vector<std::string> files;
   std::optional<GameKey> key;
+  bool quiet = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--key") {
+    if (arguments[i] == "--quiet") {
+      quiet = true;
+    } else if (arguments[i] == "--key") {
       if (i + 1 == arguments.size()) throw ToolError("seal: --key needs eight hexadecimal digits");
       key = ParseKey(arguments[++i]);
     } else if (arguments[i].rfind("--key=", 0) == 0) {
@@ -35,7 +38,7 @@ int RunSeal(const Arguments& arguments) {
   if (error) throw ToolError(files[1] + ": cannot make its folder: " + error.message());
   WriteHostFile(files[1],
                 EncipherGameText(WithCode(in.plain, in.computed_code), key ? *key : RandomKey()));
-  std::printf("%s\n", CodeText(in.computed_code).c_str());
+  if (!quiet) std::printf("%s\n", CodeText(in.computed_code).c_str());
   return kExitOk;
 }
 
@@ -46,7 +49,8 @@ const Command& SealCommand() {
       "seal", "IN OUT [--key HEX8]",
       "Writes to OUT the game text of IN (plain or enciphered) with its integrity code in the\n"
       "code field, enciphered with the key HEX8 (eight hexadecimal digits; 00000000 leaves it\n"
-      "plain) or with a random key. Prints the code.\n",
+      "plain) or with a random key. Prints the code, unless --quiet. The folder of OUT is\n"
+      "made when it is missing.\n",
       RunSeal};
   return command;
 }

@@ -124,11 +124,12 @@ TEST(Tool, BadInputGetsOneLineAndAnExitCode) {
   EXPECT_FALSE(dir.Exists("X.TXT"));
 }
 
-TEST(Tool, SealMakesTheFolderOfItsOutput) {
+TEST(Tool, SealMakesTheFolderOfItsOutputAndMayBeQuiet) {
   TempDir dir;
   dir.Write("PLAIN.TXT", kPlain);
-  const auto seal = Tool(dir, {"seal", "PLAIN.TXT", "sealed/for/players/GAME.TXT"});
+  const auto seal = Tool(dir, {"seal", "PLAIN.TXT", "sealed/for/players/GAME.TXT", "--quiet"});
   EXPECT_EQ(seal.exit_code, 0) << seal.err;
+  EXPECT_EQ(seal.out, "");
   ASSERT_TRUE(dir.Exists("sealed/for/players/GAME.TXT"));
   const auto code = Tool(dir, {"code", "sealed/for/players/GAME.TXT"});
   EXPECT_EQ(code.exit_code, 0) << code.out;
