@@ -1,6 +1,7 @@
 // The window front end: its keyboard tables, its glyphs of the code pages, how the host chooses
 // it, and a short session on SDL's dummy drivers with events pushed by the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -382,6 +383,31 @@ TEST_F(WindowSessionTest, CtrlCDuringAWaitIsABreak) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 130);
   }
+}
+
+// Where there is no sound card, ALSA writes a page of complaints to the standard error when a
+// device is opened; none of it reaches the player's terminal, and the tone is silent.
+TEST(WindowSoundTest, NoSoundCardIsSilentAndQuiet) {
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv audio("SDL_AUDIODRIVER", "alsa");
+  ScopedEnv alsa_card("ALSA_CARD", "no-such-card");
+  std::string error;
+  auto window = WindowFrontEnd::Open(WindowSettings{}, error);
+  ASSERT_NE(window, nullptr) << error;
+  char path[] = "/tmp/vellumor-stderr-XXXXXX";
+  const int captured = mkstemp(path);
+  ASSERT_GE(captured, 0);
+  std::fflush(stderr);
+  const int kept = dup(2);
+  dup2(captured, 2);
+  window->Tone(440, 20);
+  std::fflush(stderr);
+  dup2(kept, 2);
+  close(kept);
+  const off_t written = lseek(captured, 0, SEEK_END);
+  close(captured);
+  unlink(path);
+  EXPECT_EQ(written, 0);
 }
 
 TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
