@@ -64,17 +64,17 @@ class RememberedReports : public vellumor::ReportPolicy {
  private:
   static std::string AdviceFor(vellumor::Engine& e, const std::string& where,
                                const std::string& what) {
-    using vellumor::FileProblem;
+    using Kind = vellumor::FileProblem::Kind;
     using vellumor::PathInCurrentDirectory;
     const std::string setup = PathInCurrentDirectory("SETUP.INI");
     if (what == "Error opening SETUP.INI." || what == "Error reading SETUP.INI.") {
-      const std::string problem = FileProblem("SETUP.INI");
-      if (problem == "there is no such file") {
+      const vellumor::FileProblem problem = vellumor::ProblemOf("SETUP.INI");
+      if (problem.kind == Kind::Missing) {
         return "no game here: " + setup +
                " is missing (play a game's folder with vellumor DIR, or write a SETUP.INI: "
                "see vellumor(6))";
       }
-      return setup + ": " + (problem.empty() ? "it cannot be read" : problem) +
+      return setup + ": " + (problem.kind == Kind::None ? "it cannot be read" : problem.words) +
              " (make it a readable file)";
     }
     if (what == "No file specification in SETUP.INI.") {
@@ -84,12 +84,13 @@ class RememberedReports : public vellumor::ReportPolicy {
     const char* name = reinterpret_cast<const char*>(e.settings.TextFileName.data());
     if (name[0] == 0) return "";
     const std::string text = PathInCurrentDirectory(name);
-    const std::string problem = FileProblem(name);
-    if (problem == "there is no such file") {
+    const vellumor::FileProblem problem = vellumor::ProblemOf(name);
+    if (problem.kind == Kind::Missing) {
       return text + ", the game text file that FILE= in " + setup +
              " names, is missing (correct the name there, or put the file beside it)";
     }
-    if (!problem.empty()) return text + ": " + problem + " (make it a readable file)";
+    if (problem.kind != Kind::None)
+      return text + ": " + problem.words + " (make it a readable file)";
     // A file that is there and readable is the game text's own fault: the engine said it all.
     return "";
   }

@@ -44,15 +44,16 @@ std::string PathInCurrentDirectory(std::string_view dos_name) {
   return (folder / (found ? *found : std::string(dos_name))).lexically_normal().string();
 }
 
-std::string FileProblem(std::string_view dos_name) {
+FileProblem ProblemOf(std::string_view dos_name) {
+  using Kind = FileProblem::Kind;
   const auto found = FindHostPath(dos_name);
-  if (!found) return "there is no such file";
+  if (!found) return {Kind::Missing, "there is no such file"};
   std::error_code error;
-  if (fs::is_directory(*found, error)) return "it is a folder";
+  if (fs::is_directory(*found, error)) return {Kind::Folder, "it is a folder"};
   if (access(found->c_str(), R_OK) != 0) {
-    return std::string("it cannot be read (") + std::strerror(errno) + ")";
+    return {Kind::Unreadable, std::string("it cannot be read (") + std::strerror(errno) + ")"};
   }
-  return "";
+  return {};
 }
 
 }  // namespace vellumor

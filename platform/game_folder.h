@@ -20,8 +20,12 @@ GameFolder FindGameFolder(const std::string& argument);
 // there (in any letter case), else the name as written.
 std::string PathInCurrentDirectory(std::string_view dos_name);
 
-// Why the file `dos_name` of the current directory cannot be read: "there is no such file",
-// "it is a folder", "it cannot be read (Permission denied)"; empty when it can.
-std::string FileProblem(std::string_view dos_name);
+// What stands in the way of reading the file `dos_name` of the current directory.
+struct FileProblem {
+  enum class Kind { None, Missing, Folder, Unreadable };
+  Kind kind = Kind::None;
+  std::string words;  // "it is a folder", "it cannot be read (Permission denied)"
+};
+FileProblem ProblemOf(std::string_view dos_name);
 
 }  // namespace vellumor

@@ -55,7 +55,7 @@ class QuietStandardError {
  public:
   QuietStandardError() {
     std::fflush(stderr);
-    kept_ = dup(2);
+    kept_ = fcntl(2, F_DUPFD_CLOEXEC, 0);
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null >= 0) {
       dup2(null, 2);

@@ -166,10 +166,15 @@ TEST(Demo, GuideScriptedPlayWinsTheSecondGame) {
 }
 
 // The messages of the engine's own commands, all written by the demo.
-TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
-  TempDir dir;
+// The built demo, copied into `dir` to be played there.
+void CopyDemo(const TempDir& dir) {
   dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
   dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+}
+
+TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
+  TempDir dir;
+  CopyDemo(dir);
   const auto run = RunProgram("vellumor", {}, dir.path(),
                               "dir\r\rquicksave\r\rdel nothing\r\rload nothing\r\rsave\r\r"
                               "save one\r\rquicksave\r\rdel one\r\rquit\r");
@@ -191,8 +196,7 @@ TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
 // The words that players of other adventures type first.
 TEST(Demo, TheFirstWordsOfOtherAdventuresAreAnswered) {
   TempDir dir;
-  dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
-  dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+  CopyDemo(dir);
   const auto run = RunProgram("vellumor", {}, dir.path(),
                               "save here\r\rrestore nothing\r\rrestore\r\rrestore here\r\r"
                               "version\r\ragain\r\rg\r\rscript\r\rtranscript\r\rq\r");
