@@ -6,6 +6,7 @@
 
 #include "engine/engine.h"
 #include "platform/dos_names.h"
+#include "tools/save_size.h"
 
 namespace vellumor::tool {
 namespace {
@@ -153,6 +154,14 @@ std::vector<CheckWarning> SetupBeside(const CheckedGame& game) {
   return warnings;
 }
 
+// SAVE writes into the engine's string buffer: a game with many or long variable names and place
+// names can pass it.
+std::vector<CheckWarning> SavesThatDoNotFit(const CheckedGame& game) {
+  const std::string text = SaveSizeWarning(*game.engine);
+  if (text.empty()) return {};
+  return {{game.text_file, 0, text}};
+}
+
 }  // namespace
 
 int SetupLineNow(Engine& e, const std::string& setup_bytes) {
@@ -177,6 +186,7 @@ const std::vector<WarningCheck>& WarningChecks() {
       SetupBeside,
       UnclosedInfoTexts,
       EqualWordsWithoutEnd,
+      SavesThatDoNotFit,
   };
   return checks;
 }
