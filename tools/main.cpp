@@ -13,6 +13,7 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
+      &NewCommand(),
       &SealCommand(),     &UnsealCommand(), &CodeCommand(),
       &SaveShowCommand(), &CheckCommand(),  &NewCommand(),
   };
