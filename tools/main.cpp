@@ -13,9 +13,8 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
-      &NewCommand(),
-      &SealCommand(),     &UnsealCommand(), &CodeCommand(),
-      &SaveShowCommand(), &CheckCommand(),  &NewCommand(),
+      &NewCommand(),  &SealCommand(),     &UnsealCommand(),
+      &CodeCommand(), &SaveShowCommand(), &CheckCommand(),
   };
   return commands;
 }
