@@ -135,11 +135,16 @@ TEST(Tool, SealMakesTheFolderOfItsOutputAndMayBeQuiet) {
   EXPECT_EQ(code.exit_code, 0) << code.out;
 }
 
-TEST(Tool, Version) {
+TEST(Tool, VersionAndTheStarterGameInTheHelp) {
   TempDir dir;
   const auto version = Tool(dir, {"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.out, "vellumor-tool " VELLUMOR_VERSION "\n");
+  // The starter game's command heads the help, once.
+  const std::string help = Tool(dir, {"--help"}).out;
+  const std::string line = "\n  new DIR [--title T]\n";
+  EXPECT_EQ(help.find(line), help.find("\n  ")) << help;
+  EXPECT_EQ(help.find(line, help.find(line) + 1), std::string::npos);
 }
 
 TEST(Tool, Help) {
