@@ -313,6 +313,20 @@ TEST_F(Terminal, ThePlainOptionLeavesTheTerminalAsItIs) {
   EXPECT_NE(pane.Capture().find("Error opening SETUP.INI."), std::string::npos) << pane.Capture();
 }
 
+// --window where no window can be opened: said once, and the game is played in the terminal.
+TEST_F(Terminal, TheWindowOptionWithoutADisplayPlaysInTheTerminal) {
+  Pane pane(dir.path(), "env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " +
+                            Quote(BinDir() + "/vellumor") + " --window");
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
+  pane.Keys("a");
+  pane.ExpectEndedWith(1);
+  const std::string screen = pane.Capture();
+  EXPECT_TRUE(screen.find("vellumor: no window: no display") != std::string::npos ||
+              screen.find("vellumor: this build has no window") != std::string::npos)
+      << screen;
+}
+
 // A game of one place whose description has accented letters, written in `code_page`, with two
 // function keys.
 void WriteGame(const TempDir& dir, const std::string& code_page) {
