@@ -41,6 +41,8 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
     settings.code_page = DosCodePage();
     settings.effects = vga_choice != nullptr;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
+    // Said once: the children (the effects program) play where the engine plays.
+    unsetenv("VELLUMOR_DISPLAY");
   }
   if (vga_choice != nullptr) {
     if (auto vga = vga_choice()) return vga;
@@ -89,6 +91,10 @@ void TakeWindowFlag(int& argc, char** argv) {
   }
   if (kept < argc) argv[kept] = nullptr;
   argc = kept;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+  setenv(name, value, 1);
 }
 
 bool ChangeDirectory(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/front_end.h"
 #include "platform/text_screen.h"
@@ -33,6 +34,20 @@ struct WindowModuleAbi {
 using OpenWindowEntry = FrontEnd* (*)(const WindowModuleAbi* abi, const WindowSettings* settings,
                                       char* error, size_t error_size);
 constexpr const char* kOpenWindowEntry = "VellumorOpenWindow";
+
+// Whether SDL's video driver `driver` shows a window to a person. SDL falls back on its
+// "offscreen" driver where there is no display, and its "dummy" driver draws nowhere: both count
+// as no window unless `asked` (SDL_VIDEODRIVER, a name or a comma-separated list) names them.
+inline bool VideoDriverShowsWindow(std::string_view driver, std::string_view asked) {
+  if (driver != "offscreen" && driver != "dummy") return true;
+  while (!asked.empty()) {
+    const size_t comma = asked.find(',');
+    if (asked.substr(0, comma) == driver) return true;
+    if (comma == std::string_view::npos) break;
+    asked.remove_prefix(comma + 1);
+  }
+  return false;
+}
 
 // True when this build has the window front end.
 bool WindowFrontEndBuiltIn();

@@ -76,6 +76,7 @@ class WindowFrontEnd : public FrontEnd {
   bool AskEndOnBreak();
   std::string LastScreenText() const;
   bool OpenAudio();
+  bool OpenAudioDevice();
   // Queues `duration_ms` of a square wave (0 Hz: silence) without waiting for it.
   void QueueSquareWave(int hz, int duration_ms);
   void Beep();

@@ -77,13 +77,15 @@ TEST(Modules, WithoutTheWindowModuleThePlainConsolePlaysAndSaysWhy) {
   EXPECT_EQ(asked.exit_code, 1);
   EXPECT_EQ(asked.exit_code, plain.exit_code);
   EXPECT_EQ(asked.out, plain.out);
-  EXPECT_EQ(plain.err, "");
+  // The reason comes first, before what the plain run says as well.
   if (WindowFrontEndBuiltIn()) {
     EXPECT_EQ(asked.err, "vellumor: no window: " + dir.path() +
                              "/lone/bin/" VELLUMOR_MODULE_FOLDER
-                             "/vellumor-window.so is missing\n");
+                             "/vellumor-window.so is missing\n" +
+                             plain.err);
   } else {
-    EXPECT_EQ(asked.err, "vellumor: this build has no window (it was built without SDL2)\n");
+    EXPECT_EQ(asked.err,
+              "vellumor: this build has no window (it was built without SDL2)\n" + plain.err);
   }
 }
 

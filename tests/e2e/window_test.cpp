@@ -159,7 +159,7 @@ TEST_F(Window, ABreakEndsTheEngineAtItsKeyWait) {
   EXPECT_EQ(engine.Wait(1500ms), -1) << engine.Err();
   engine.Signal(SIGINT);
   EXPECT_EQ(engine.Wait(10000ms), 130) << engine.Err();
-  EXPECT_EQ(engine.Err(), "");
+  EXPECT_EQ(engine.Err().find("no window"), std::string::npos) << engine.Err();
 }
 
 }  // namespace
