@@ -3,14 +3,13 @@
 // terminal's escape sequences; and the terminal left exactly as it was found on every way out.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/front_end.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/raw_terminal.h"
 
 namespace vellumor {
 
@@ -59,15 +58,15 @@ class TerminalFrontEnd : public FrontEnd {
   // and a change of its size; the keys go to `keys_`.
   Input ReadInput(int timeout_ms);
   void CollectKeys();
-  // True when the terminal's size changed since the last call (SIGWINCH).
+  // True when the terminal's size changed since the last call (SIGWINCH), or the program came
+  // back from a suspension: everything is to be drawn again.
   bool ResizePending();
   void HandleResize();
   void WriteAll(const std::string& bytes);
 
   TerminalOptions options_;
   KeyDecoder decoder_;
-  termios saved_{};
-  bool have_saved_ = false;
+  RawTerminal raw_;
   bool taken_over_ = false;
   bool released_ = false;
   bool linux_console_ = false;

@@ -6,8 +6,6 @@
 // was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +13,8 @@
 
 #include "platform/front_end.h"
 #include "platform/scan_codes.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/raw_terminal.h"
 
 namespace vellumor {
 
@@ -40,17 +40,18 @@ class TerminalVgaFrontEnd : public FrontEnd {
  private:
   void EnterGraphics();
   void LeaveGraphics();
+  // Reads what the terminal sent; the keys go to port 60h.
   void TakeInput();
+  void TakeKeys();
   void WriteAll(std::string_view bytes);
 
   int input_fd_;
   int output_fd_;
   bool in_graphics_ = false;
   bool input_open_ = true;
-  termios saved_{};
-  bool saved_valid_ = false;
+  RawTerminal raw_;
+  KeyDecoder decoder_;
   Port60Latch port60_;
-  std::string pending_input_;
   // The cells drawn last, as top and bottom colours (packed RGB), for drawing only what changed.
   int columns_ = 0;
   int rows_ = 0;
