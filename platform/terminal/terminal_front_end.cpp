@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/code_pages.h"
+#include "platform/terminal/cursor_moves.h"
 #include "platform/text_screen.h"
 
 namespace vellumor {
@@ -100,6 +101,7 @@ void TerminalFrontEnd::TakeOver() {
   if (!raw_.Enter(enter, leave)) return;
   taken_over_ = true;
   shown_.clear();
+  term_row_ = term_column_ = -1;
   ReadTerminalSize();
 }
 
@@ -164,59 +166,122 @@ void TerminalFrontEnd::Draw(const TextScreen& screen, int bells) {
       out += lines[i].substr(0, static_cast<size_t>(terminal_columns_));
     }
     shown_.clear();
+    term_row_ = term_column_ = -1;
     WriteAll(out);
     return;
   }
 
-  std::string cells;
   const size_t count = static_cast<size_t>(columns) * rows;
+  std::vector<char32_t> want(count);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      want[static_cast<size_t>(row) * columns + column] =
+          Shown(options_.code_page, screen.Cell(column, row));
+    }
+  }
   const uint64_t scrolls = screen.ScrollCount() - shown_scrolls_;
   shown_scrolls_ = screen.ScrollCount();
+  std::string cells;
   if (shown_.size() != count || shown_columns_ != columns) {
     cells += "\x1b[H\x1b[2J";
     shown_.assign(count, U' ');
     shown_columns_ = columns;
-  } else if (scrolls >= static_cast<uint64_t>(rows)) {
-    cells += "\x1b[H\x1b[2J";
-    std::fill(shown_.begin(), shown_.end(), U' ');
-  } else if (scrolls > 0) {
-    // Let the terminal scroll the rows of the screen, as the BIOS did; only what is new on
-    // them is drawn afterwards.
-    const int k = static_cast<int>(scrolls);
-    cells += "\x1b[1;" + std::to_string(rows) + "r";
-    AppendCursorTo(cells, rows - 1, 0);
-    cells.append(static_cast<size_t>(k), '\n');
-    cells += "\x1b[r";
-    std::copy(shown_.begin() + static_cast<ptrdiff_t>(k) * columns, shown_.end(), shown_.begin());
-    std::fill(shown_.end() - static_cast<ptrdiff_t>(k) * columns, shown_.end(), U' ');
+    term_row_ = term_column_ = 0;
   }
-  int at_row = -1;
-  int at_column = -1;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const char32_t glyph = Shown(options_.code_page, screen.Cell(column, row));
-      char32_t& shown = shown_[static_cast<size_t>(row) * columns + column];
-      if (shown == glyph) continue;
-      if (at_row != row || at_column != column) AppendCursorTo(cells, row, column);
-      AppendUtf8(cells, glyph);
-      shown = glyph;
-      at_row = row;
-      at_column = column + 1;
-      // In the last column the terminal waits to wrap: only a fresh position is certain.
-      if (at_column >= terminal_columns_) at_row = -1;
+  // Three ways to the new screen: from what the terminal shows, from it scrolled as the BIOS
+  // scrolled it, and from a cleared screen. The shortest is sent.
+  const std::vector<char32_t> before = shown_;
+  Drawing best = DrawCells(std::move(shown_), want, columns, rows, cells);
+  if (best.cells.empty() && best.term_row == screen.CursorRow() &&
+      best.term_column == screen.CursorColumn()) {
+    // Nothing changed.
+  } else {
+    if (scrolls > 0 && scrolls < static_cast<uint64_t>(rows)) {
+      const auto k = static_cast<ptrdiff_t>(scrolls) * columns;
+      std::vector<char32_t> scrolled(before.begin() + k, before.end());
+      scrolled.resize(count, U' ');
+      std::string scroll = cells + "\x1b[1;" + std::to_string(rows) + "r";
+      AppendCursorTo(scroll, rows - 1, 0);
+      scroll.append(static_cast<size_t>(scrolls), '\n');
+      scroll += "\x1b[r";  // which puts the cursor at the top left
+      Drawing by_scroll = DrawCells(std::move(scrolled), want, columns, rows, scroll, 0, 0);
+      if (by_scroll.cells.size() < best.cells.size()) best = std::move(by_scroll);
     }
+    Drawing by_clear =
+        DrawCells(std::vector<char32_t>(count, U' '), want, columns, rows, cells + "\x1b[2J");
+    if (by_clear.cells.size() < best.cells.size()) best = std::move(by_clear);
   }
-  const bool cursor_moved =
-      screen.CursorRow() != cursor_row_ || screen.CursorColumn() != cursor_column_;
-  if (!cells.empty() || cursor_moved) {
-    out += "\x1b[?25l";
-    out += cells;
-    AppendCursorTo(out, screen.CursorRow(), screen.CursorColumn());
-    out += "\x1b[?25h";
-    cursor_row_ = screen.CursorRow();
-    cursor_column_ = screen.CursorColumn();
+  shown_ = std::move(best.shown);
+  cells = std::move(best.cells);
+  term_row_ = best.term_row;
+  term_column_ = best.term_column;
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      AppendUtf8(written, shown_[static_cast<size_t>(row) * columns + column]);
+    }
+    return true;
+  };
+  std::string cursor;
+  AppendShortestMove(cursor, term_row_, term_column_, screen.CursorRow(), screen.CursorColumn(),
+                     rewrite);
+  term_row_ = screen.CursorRow();
+  term_column_ = screen.CursorColumn();
+  // The cursor is hidden while it travels over a larger drawing, so that it does not flicker.
+  if (cells.size() > 16) {
+    out += "\x1b[?25l" + cells + cursor + "\x1b[?25h";
+  } else {
+    out += cells + cursor;
   }
   if (!out.empty()) WriteAll(out);
+}
+
+TerminalFrontEnd::Drawing TerminalFrontEnd::DrawCells(std::vector<char32_t> shown,
+                                                      const std::vector<char32_t>& want,
+                                                      int columns, int rows, std::string prefix,
+                                                      int term_row, int term_column) const {
+  Drawing drawing{std::move(shown), std::move(prefix), term_row, term_column};
+  std::vector<char32_t>& now = drawing.shown;
+  std::string& out = drawing.cells;
+  // Cells on the way to the next change may be written again as they stand when that is
+  // shorter than a move: only cells already right lie between the cursor and the next change.
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      AppendUtf8(written, now[static_cast<size_t>(row) * columns + column]);
+    }
+    return true;
+  };
+  auto move_to = [&](int row, int column) {
+    AppendShortestMove(out, drawing.term_row, drawing.term_column, row, column, rewrite);
+    drawing.term_row = row;
+    drawing.term_column = column;
+  };
+  for (int row = 0; row < rows; ++row) {
+    const char32_t* wanted = &want[static_cast<size_t>(row) * columns];
+    char32_t* cell = &now[static_cast<size_t>(row) * columns];
+    int last_text = columns - 1;  // the row is blank behind it
+    while (last_text >= 0 && wanted[last_text] == U' ') --last_text;
+    for (int column = 0; column < columns; ++column) {
+      if (cell[column] == wanted[column]) continue;
+      if (column > last_text) {
+        // Only blanks from here on: erase the rest of the row when that is shorter.
+        const auto left =
+            std::count_if(cell + column, cell + columns, [](char32_t c) { return c != U' '; });
+        if (left >= 3) {
+          move_to(row, column);
+          out += "\x1b[K";
+          std::fill(cell + column, cell + columns, U' ');
+          break;
+        }
+      }
+      move_to(row, column);
+      AppendUtf8(out, wanted[column]);
+      cell[column] = wanted[column];
+      ++drawing.term_column;
+      // In the last column the terminal waits to wrap: only a fresh position is certain.
+      if (drawing.term_column >= terminal_columns_) drawing.term_row = drawing.term_column = -1;
+    }
+  }
+  return drawing;
 }
 
 void TerminalFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {

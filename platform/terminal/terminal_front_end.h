@@ -52,6 +52,21 @@ class TerminalFrontEnd : public FrontEnd {
   // emulated one stands, in one write; `bells` rings the terminal bell. A terminal smaller
   // than the screen gets a notice instead.
   void Draw(const TextScreen& screen, int bells);
+  // The bytes that turn the terminal's cells `shown` into `want`, after `prefix`, from a
+  // cursor at (term_row, term_column) (-1: not known); the cells and the cursor afterwards.
+  struct Drawing {
+    std::vector<char32_t> shown;
+    std::string cells;
+    int term_row = -1;
+    int term_column = -1;
+  };
+  Drawing DrawCells(std::vector<char32_t> shown, const std::vector<char32_t>& want, int columns,
+                    int rows, std::string prefix, int term_row, int term_column) const;
+  Drawing DrawCells(std::vector<char32_t> shown, const std::vector<char32_t>& want, int columns,
+                    int rows, std::string prefix) const {
+    return DrawCells(std::move(shown), want, columns, rows, std::move(prefix), term_row_,
+                     term_column_);
+  }
   void ReadTerminalSize();
   bool TooSmall(const TextScreen& screen) const;
   // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: as long as it takes),
@@ -78,8 +93,8 @@ class TerminalFrontEnd : public FrontEnd {
   std::vector<char32_t> shown_;
   int shown_columns_ = 0;
   uint64_t shown_scrolls_ = 0;
-  int cursor_row_ = -1;  // where the terminal's cursor was put last
-  int cursor_column_ = -1;
+  int term_row_ = -1;  // where the terminal's cursor stands; -1: not known
+  int term_column_ = -1;
   std::string LastScreenText() const;
 
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call
