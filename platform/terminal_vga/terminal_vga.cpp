@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "platform/program_end.h"
+#include "platform/terminal/cursor_moves.h"
 #include "platform/vga_palette.h"
 
 namespace vellumor {
@@ -66,9 +67,10 @@ uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_heigh
   return Pack(r / n, g / n, b / n);
 }
 
+// One colour of a select graphic rendition, without its introducer and final byte.
 void AppendColour(std::string& out, const char* kind, uint32_t rgb) {
   char code[32];
-  std::snprintf(code, sizeof code, "\x1b[%s;2;%u;%u;%um", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
+  std::snprintf(code, sizeof code, "%s;2;%u;%u;%u", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
                 rgb & 0xFF);
   out += code;
 }
@@ -133,36 +135,92 @@ void TerminalVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
     rows_ = rows;
     drawn_.assign(static_cast<size_t>(columns) * rows * 2, kNothingDrawn);
     out += "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+    foreground_ = kNothingDrawn;
+    background_ = 0;
+    cursor_row_ = cursor_column_ = -1;
   }
   const Layout layout = Fit(columns, rows);
-  uint32_t foreground = kNothingDrawn, background = kNothingDrawn;
-  int cursor_row = -1, cursor_column = -1;
+  std::vector<uint32_t> frame(static_cast<size_t>(layout.width) * layout.height * 2);
   for (int cy = 0; cy < layout.height; ++cy) {
     for (int cx = 0; cx < layout.width; ++cx) {
-      const uint32_t top = Sample(frame_buffer, cx, cy * 2, layout.width, layout.height * 2);
-      const uint32_t bottom = Sample(frame_buffer, cx, cy * 2 + 1, layout.width, layout.height * 2);
+      uint32_t* cell = &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
+      cell[0] = Sample(frame_buffer, cx, cy * 2, layout.width, layout.height * 2);
+      cell[1] = Sample(frame_buffer, cx, cy * 2 + 1, layout.width, layout.height * 2);
+    }
+  }
+  auto drawn_cell = [&](int cy, int cx) {
+    return &drawn_[(static_cast<size_t>(layout.top + cy) * columns + layout.left + cx) * 2];
+  };
+  auto frame_cell = [&](int cy, int cx) {
+    return &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
+  };
+  // On the way to the next change, cells drawn already in the background colour are written
+  // again as blanks when that is shorter than a move.
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      const uint32_t* cell = drawn_cell(row - layout.top, column - layout.left);
+      if (column < layout.left || cell[0] != background_ || cell[1] != background_) return false;
+      written += ' ';
+    }
+    return true;
+  };
+  for (int cy = 0; cy < layout.height; ++cy) {
+    for (int cx = 0; cx < layout.width; ++cx) {
+      const uint32_t* want = frame_cell(cy, cx);
+      uint32_t* cell = drawn_cell(cy, cx);
+      if (cell[0] == want[0] && cell[1] == want[1]) continue;
       const int row = layout.top + cy, column = layout.left + cx;
-      uint32_t* cell = &drawn_[(static_cast<size_t>(row) * columns + column) * 2];
-      if (cell[0] == top && cell[1] == bottom) continue;
-      cell[0] = top;
-      cell[1] = bottom;
-      if (row != cursor_row || column != cursor_column) {
-        char move[32];
-        std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
-        out += move;
-      }
-      if (bottom != background) AppendColour(out, "48", background = bottom);
-      if (top == bottom) {
-        out += ' ';
-      } else {
-        if (top != foreground) AppendColour(out, "38", foreground = top);
-        out += "\xe2\x96\x80";  // upper half block
-      }
-      cursor_row = row;
-      cursor_column = column + 1;
+      AppendShortestMove(out, cursor_row_, cursor_column_, row, column, rewrite);
+      AppendCell(out, want[0], want[1]);
+      cell[0] = want[0];
+      cell[1] = want[1];
+      cursor_row_ = row;
+      cursor_column_ = column + 1;
+      // In the last column the terminal waits to wrap: only a fresh position is certain.
+      if (cursor_column_ >= columns) cursor_row_ = cursor_column_ = -1;
     }
   }
   if (!out.empty()) WriteAll(out);
+}
+
+// One cell of two pixels (`top` over `bottom`), with as few colour changes as it takes: the
+// colours that the terminal has set already are used where they fit, a blank or a full block
+// where both pixels have one colour, and the lower half block where only the top matches the
+// background.
+void TerminalVgaFrontEnd::AppendCell(std::string& out, uint32_t top, uint32_t bottom) {
+  constexpr const char* kUpperHalf = "\xe2\x96\x80";
+  constexpr const char* kLowerHalf = "\xe2\x96\x84";
+  constexpr const char* kFullBlock = "\xe2\x96\x88";
+  if (top == bottom) {
+    if (top == background_) {
+      out += ' ';
+      return;
+    }
+    if (top != foreground_) AppendColours(out, top, background_);
+    out += kFullBlock;
+    return;
+  }
+  if (bottom == background_ || top == foreground_) {
+    AppendColours(out, top, bottom);
+    out += kUpperHalf;
+  } else {
+    AppendColours(out, bottom, top);
+    out += kLowerHalf;
+  }
+}
+
+void TerminalVgaFrontEnd::AppendColours(std::string& out, uint32_t foreground,
+                                        uint32_t background) {
+  const bool new_foreground = foreground != foreground_;
+  const bool new_background = background != background_;
+  if (!new_foreground && !new_background) return;
+  out += "\x1b[";
+  if (new_foreground) AppendColour(out, "38", foreground);
+  if (new_foreground && new_background) out += ';';
+  if (new_background) AppendColour(out, "48", background);
+  out += 'm';
+  foreground_ = foreground;
+  background_ = background;
 }
 
 void TerminalVgaFrontEnd::TakeInput() {

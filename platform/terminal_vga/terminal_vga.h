@@ -44,6 +44,9 @@ class TerminalVgaFrontEnd : public FrontEnd {
   void TakeInput();
   void TakeKeys();
   void WriteAll(std::string_view bytes);
+  void AppendCell(std::string& out, uint32_t top, uint32_t bottom);
+  // Sets the colours that differ from those the terminal has.
+  void AppendColours(std::string& out, uint32_t foreground, uint32_t background);
 
   int input_fd_;
   int output_fd_;
@@ -56,6 +59,11 @@ class TerminalVgaFrontEnd : public FrontEnd {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<uint32_t> drawn_;
+  // The colours and the cursor the terminal has now; kNothingDrawn (or -1): not known.
+  uint32_t foreground_ = 0xFFFFFFFF;
+  uint32_t background_ = 0;
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
 };
 
 }  // namespace vellumor
