@@ -297,6 +297,42 @@ TEST_F(Terminal, ASuspendedProgramHandsTheTerminalBackAndTakesItAgainOnContinuin
   pane.ExpectEndedWith(0);
 }
 
+// The process ids of the children of `pid`.
+std::vector<pid_t> Children(pid_t pid) {
+  std::vector<pid_t> children;
+  std::istringstream ids(
+      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child = 0; ids >> child;) children.push_back(child);
+  return children;
+}
+
+TEST_F(Terminal, TheEffectsScreenSuspendedAndContinuedIsDrawnAgain) {
+  const std::string job_control =
+      "sh -ic " + Quote(Quote(BinDir() + "/vellumor-effects") +
+                        " I; touch stopped; until [ -e go ]; do sleep 0.05; done; fg");
+  Pane pane(dir.path(), job_control);
+  ASSERT_TRUE(pane.WaitFor("\u2580")) << pane.Capture();  // the title's half blocks
+  const pid_t shell = std::atoi(pane.Display("#{pane_pid}").c_str());
+  // The pane's shell, the job-control shell, the effects program.
+  const auto shells = Children(shell);
+  ASSERT_EQ(shells.size(), 1u);
+  const auto effects = Children(shells[0]);
+  ASSERT_EQ(effects.size(), 1u);
+  const std::string before = ReadFile(dir.path() + "/before.stty");
+  kill(effects[0], SIGTSTP);
+  ASSERT_TRUE(pane.WaitUntil([&] { return std::ifstream(dir.path() + "/stopped").good(); }));
+  EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(PaneSettings(pane), before);
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
+  dir.Write("go", "");
+  EXPECT_TRUE(pane.WaitUntil([&] {
+    return pane.Display("#{alternate_on}") == "1" && PaneSettings(pane) != before &&
+           pane.Capture().find("\u2580") != std::string::npos;
+  })) << pane.Capture();
+  pane.Keys("x");  // a key ends the title
+  pane.ExpectEndedWith(0);
+}
+
 bool Alive(pid_t pid) {
   return kill(pid, 0) == 0;
 }
@@ -321,15 +357,6 @@ TEST_F(Terminal, ASignalWhileAChildRunsIsPassedOnAndEndsTheProgramAfterIt) {
     // Ended by the signal, not by a key: nothing came back onto the screen.
     EXPECT_EQ(pane.Capture().find("back"), std::string::npos) << pane.Capture();
   }
-}
-
-// The process ids of the children of `pid`.
-std::vector<pid_t> Children(pid_t pid) {
-  std::vector<pid_t> children;
-  std::istringstream ids(
-      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-  for (pid_t child = 0; ids >> child;) children.push_back(child);
-  return children;
 }
 
 TEST_F(Terminal, ASignalDuringTheTitleEndsTheEffectsProgramAndTheEngine) {
