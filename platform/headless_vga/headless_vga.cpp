@@ -10,7 +10,7 @@
 
 #include "platform/headless_vga/png_module.h"
 #include "platform/modules.h"
-#include "platform/pc.h"
+#include "platform/program_end.h"
 #include "platform/vga_palette.h"
 
 namespace vellumor {
