@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "platform/window/window_choice.h"
 #include "tests/support/fake_pc.h"
@@ -17,15 +15,9 @@ namespace vellumor {
 namespace {
 
 using testing::BinDir;
+using testing::ReadAll;
 using testing::RunProgram;
 using testing::TempDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 // A copy of a built program in a folder of its own, without the modules beside it or in the
 // lib/vellumor that belongs to it.
@@ -49,8 +41,8 @@ std::vector<std::string> LoadedFiles(const std::string& err) {
 
 TEST(Modules, APlainConsoleRunLoadsNoDisplayImageOrSoundLibrary) {
   TempDir dir;
-  dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
-  dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+  dir.Write("SETUP.INI", ReadAll(VELLUMOR_DEMO_DIR "/SETUP.INI"));
+  dir.Write("DEMO.TXT", ReadAll(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
   // The demo starts the effects program for its title, which finds no VGA here; children
   // inherit LD_DEBUG, so its loads are reported too.
   const auto run = RunProgram("vellumor", {}, dir.path(), "\r\rexit\r", {{"LD_DEBUG", "files"}});
@@ -99,7 +91,7 @@ TEST(Modules, WithoutThePngModuleTheHeadlessVgaKeepsItsLogAndSaysWhy) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.err, "headless VGA: cannot write PNG files: " + dir.path() +
                          "/lone/bin/" VELLUMOR_MODULE_FOLDER "/vellumor-png.so is missing\n");
-  const std::string log = ReadFile(out + "/log.txt");
+  const std::string log = ReadAll(out + "/log.txt");
   EXPECT_EQ(log.rfind("no PNG files: ", 0), 0u) << log;
   EXPECT_NE(log.find("mode 13h after frame 0"), std::string::npos) << log;
   EXPECT_NE(log.find("mode 03h after frame "), std::string::npos) << log;

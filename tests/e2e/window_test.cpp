@@ -10,9 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,14 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BinDir;
+using testing::ReadAll;
 using testing::TempDir;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
 
 // A child process with standard output and error in files of `folder`; `pass_fd`, when not
 // -1, becomes its descriptor 3.
@@ -78,7 +70,7 @@ class Child {
     }
     return -1;
   }
-  std::string Err() const { return ReadFile(err_); }
+  std::string Err() const { return ReadAll(err_); }
 
  private:
   pid_t pid_ = -1;
@@ -127,7 +119,7 @@ class Window : public ::testing::Test {
     if (!WindowFrontEndBuiltIn()) GTEST_SKIP() << "built without SDL2: no window";
     if (access(XServer::kXvfb, X_OK) != 0) GTEST_SKIP() << "no Xvfb: run scripts/deps.sh";
     x_ = std::make_unique<XServer>(dir_);
-    ASSERT_TRUE(x_->ready()) << "Xvfb did not start: " << ReadFile(dir_.path() + "/x/err");
+    ASSERT_TRUE(x_->ready()) << "Xvfb did not start: " << ReadAll(dir_.path() + "/x/err");
   }
   std::map<std::string, std::string> Env() const {
     // In the sanitizer build the leak check stays off here: the libraries under SDL (D-Bus, X11)
