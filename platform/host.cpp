@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/lines/json_front_end.h"
+#include "platform/lines/lines_front_end.h"
+#include "platform/lines/transcript.h"
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/vga_display.h"
@@ -35,7 +38,7 @@ uint16_t DosCodePage() {
   return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
 }
 
-std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+std::unique_ptr<FrontEnd> MakeScreenFrontEnd(HostProgram program) {
   if (Environment("VELLUMOR_DISPLAY") == "window") {
     WindowSettings settings;
     settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
@@ -55,6 +58,26 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
   options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
   options.sound_log_path = Environment("VELLUMOR_SOUND_LOG");
   return std::make_unique<PlainFrontEnd>(options);
+}
+
+// Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
+std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+  const std::string console = Environment("VELLUMOR_CONSOLE");
+  if (console == "lines" || console == "json") {
+    LinesOptions options;
+    options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
+    options.code_page = DosCodePage();
+    // A terminal echoes what is typed; on a pipe the commands are written with the text.
+    options.show_input = !isatty(0);
+    if (program == HostProgram::Effects) {
+      // A headless VGA asked for still gets its frames.
+      if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return MakeVgaFrontEnd();
+      return std::make_unique<LinesVgaFrontEnd>(options);
+    }
+    if (console == "json") return std::make_unique<JsonFrontEnd>(options);
+    return std::make_unique<LinesFrontEnd>(options);
+  }
+  return MakeScreenFrontEnd(program);
 }
 
 }  // namespace
@@ -92,12 +115,50 @@ void TakeWindowFlag(int& argc, char** argv) {
   argc = kept;
 }
 
+bool TakeTextFlags(int& argc, char** argv, std::string& error) {
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--lines") == 0) {
+      setenv("VELLUMOR_CONSOLE", "lines", 1);
+    } else if (std::strcmp(argv[i], "--json") == 0) {
+      setenv("VELLUMOR_CONSOLE", "json", 1);
+    } else if (std::strcmp(argv[i], "--transcript") == 0) {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') {
+        error = "--transcript needs a file name";
+        return false;
+      }
+      setenv("VELLUMOR_TRANSCRIPT", argv[++i], 1);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  if (kept < argc) argv[kept] = nullptr;
+  argc = kept;
+  // The transcript stays where it was named, whatever directory the game is played in.
+  const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
+  char here[PATH_MAX];
+  if (!transcript.empty() && transcript[0] != '/' && getcwd(here, sizeof here) != nullptr) {
+    setenv("VELLUMOR_TRANSCRIPT", (std::string(here) + "/" + transcript).c_str(), 1);
+  }
+  return true;
+}
+
+void HostSession::SetTranscriptTitle(std::function<std::string()> title) {
+  if (transcript_ != nullptr) transcript_->SetTitle(std::move(title));
+}
+
 bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
 HostSession::HostSession(const char* argv0, HostProgram program)
     : front_end_(MakeFrontEnd(program)) {
+  const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
+  if (program == HostProgram::Engine && !transcript.empty()) {
+    auto tap = std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
+    transcript_ = tap.get();
+    front_end_ = std::move(tap);
+  }
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
@@ -123,6 +184,7 @@ int HostSession::Run(const std::function<int(Pc&)>& program) {
     throw;
   }
   pc_->Flush();
+  front_end_->Ended(exit_code);
   // The terminal goes back while the screen it shows still exists.
   front_end_->Release();
   return exit_code;

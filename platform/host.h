@@ -14,6 +14,8 @@ namespace vellumor {
 // The effects program looks for a VGA display; the engine has none.
 enum class HostProgram { Engine, Effects };
 
+class TranscriptFrontEnd;
+
 class HostSession {
  public:
   // `argv0` locates the running program, so that children beside it are found.
@@ -23,9 +25,12 @@ class HostSession {
   Pc& pc() { return *pc_; }
   // Runs `program` and returns its exit code; a Terminate anywhere inside ends up here.
   int Run(const std::function<int(Pc&)>& program);
+  // What the transcript's first line says of the game, when a transcript is written.
+  void SetTranscriptTitle(std::function<std::string()> title);
 
  private:
   std::unique_ptr<FrontEnd> front_end_;
+  TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
   std::unique_ptr<Pc> pc_;
 };
 
@@ -35,6 +40,11 @@ bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 // Takes "--window" out of the command line: the window front end is chosen
 // (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
 void TakeWindowFlag(int& argc, char** argv);
+
+// Takes "--lines", "--json" and "--transcript FILE" out of the command line, as the settings
+// VELLUMOR_CONSOLE=lines or json and VELLUMOR_TRANSCRIPT=FILE (which child programs inherit).
+// False, with `error` filled, for a "--transcript" without a file.
+bool TakeTextFlags(int& argc, char** argv, std::string& error);
 
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);

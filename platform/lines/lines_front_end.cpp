@@ -1,0 +1,144 @@
+#include "platform/lines/lines_front_end.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vellumor {
+
+LinesFrontEnd::LinesFrontEnd(LinesOptions options)
+    : options_(options), lines_(options.code_page, options.show_input) {}
+
+void LinesFrontEnd::WriteText() {
+  const std::string text = lines_.TakeText();
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(options_.output_fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nobody is reading any more
+    done += static_cast<size_t>(n);
+  }
+}
+
+void LinesFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
+  lines_.Write(bytes);
+  WriteText();
+}
+
+bool LinesFrontEnd::ReadLine(std::string& line) {
+  // A byte at a time: what follows the line stays for the next reader (a child program).
+  line.clear();
+  for (;;) {
+    char c = 0;
+    const ssize_t n = ::read(options_.input_fd, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return !line.empty();
+    if (c == '\n') return true;
+    line += c;
+  }
+}
+
+Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
+  // The rest of a line belongs to the wait it was typed at: a command line's keys go on into the
+  // editor, but a pause that a command brings on does not take a key of it.
+  lines_.AtWait(wait);
+  if (taken_ < pending_.keys.size() && wait == pending_wait_) return pending_.keys[taken_++];
+  pending_ = LineKeys{};
+  taken_ = 0;
+  lines_.AddLine(ScreenLines::WaitText(wait));
+  WriteText();
+  for (;;) {
+    std::string line;
+    if (!ReadLine(line)) return Key{Key::Kind::EndOfInput};
+    KeyTextError error;
+    auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);
+    if (!keys) {
+      lines_.AddLine("[" + error.message + ": type the line again.]");
+      WriteText();
+      continue;
+    }
+    if (!keys->refused.empty()) {
+      lines_.AddLine("[This game cannot show " + keys->refused + "; left out.]");
+      WriteText();
+    }
+    pending_ = std::move(*keys);
+    pending_wait_ = wait;
+    return pending_.keys[taken_++];
+  }
+}
+
+uint8_t LinesFrontEnd::ShiftFlags() {
+  if (options_.shift_held) return 3;
+  return taken_ > pending_.shift_from ? 3 : 0;
+}
+
+void LinesFrontEnd::VideoModeChanged(int, const TextScreen& screen) {
+  lines_.Cleared(screen.Columns(), screen.Rows());
+  WriteText();
+}
+
+void LinesFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen&) {
+  lines_.SetCodePage(code_page);
+}
+
+void LinesFrontEnd::Release() {
+  lines_.Finish();
+  WriteText();
+}
+
+// ---- The effects program ----------------------------------------------------------------
+
+namespace {
+// Frames without a new letter after which the crawl is over: its steps come one or two frames
+// apart, its first after at most 50.
+constexpr int kQuietFrames = 100;
+}  // namespace
+
+LinesVgaFrontEnd::LinesVgaFrontEnd(LinesOptions options)
+    : output_fd_(options.output_fd), lines_(options.code_page, false) {}
+
+void LinesVgaFrontEnd::WriteText() {
+  const std::string text = lines_.TakeText();
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(output_fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+void LinesVgaFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
+  lines_.Write(bytes);
+  WriteText();
+  if (!bytes.empty()) {
+    text_seen_ = true;
+    quiet_frames_ = 0;
+  }
+}
+
+void LinesVgaFrontEnd::Delay(int) {
+  if (text_seen_) ++quiet_frames_;
+}
+
+uint8_t LinesVgaFrontEnd::Port60() {
+  // Esc goes down once the text stands complete; no key is waited for.
+  return text_seen_ && quiet_frames_ >= kQuietFrames ? 0x01 : 0x81;
+}
+
+void LinesVgaFrontEnd::VideoModeChanged(int mode, const TextScreen& screen) {
+  if (mode == 0x13) {
+    lines_.Cleared(screen.Columns(), screen.Rows());
+  } else {
+    // Back to text at the end of the screen: the engine clears its own.
+    lines_.Finish();
+  }
+  WriteText();
+}
+
+void LinesVgaFrontEnd::Release() {
+  lines_.Finish();
+  WriteText();
+}
+
+}  // namespace vellumor
