@@ -102,6 +102,7 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
   for (;;) {
     std::string line;
     if (!ReadLine(line)) return Key{Key::Kind::EndOfInput};
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::string error;
     const auto object = ParseJsonObject(line, &error);
     std::optional<LineKeys> keys;
