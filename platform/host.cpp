@@ -155,7 +155,8 @@ HostSession::HostSession(const char* argv0, HostProgram program)
     : front_end_(MakeFrontEnd(program)) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
   if (program == HostProgram::Engine && !transcript.empty()) {
-    auto tap = std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
+    auto tap =
+        std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
     transcript_ = tap.get();
     front_end_ = std::move(tap);
   }

@@ -141,8 +141,9 @@ class RunnerFrontEnd : public FrontEnd {
     taken_ = 0;
     if (wait == KeyWait::Pause || wait == KeyWait::More) return Key{Key::Kind::Pressed, 13, 0x1C};
     if (wait == KeyWait::Choice && next_ == 0) error_at_start_ = true;
-    texts_.push_back(lines_.TakeText());
+    // The text of the last command is taken by Finish.
     if (next_ == commands_.size() || error_at_start_) throw CommandsDone{};
+    texts_.push_back(lines_.TakeText());
     auto keys = KeysForLine(commands_[next_++], wait, lines_.CodePage());
     pending_ = keys ? std::move(*keys) : LineKeys{};
     pending_wait_ = wait;
@@ -331,7 +332,8 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
       PrintText(text);
     }
   };
-  check_text(test.start_checks, skipped, test.from_save.empty() ? "at the start" : "after the load");
+  check_text(test.start_checks, skipped,
+             test.from_save.empty() ? "at the start" : "after the load");
   for (size_t i = 0; i < test.steps.size(); ++i) {
     const Step& step = test.steps[i];
     if (skipped + i >= play.commands_taken) {
@@ -389,8 +391,9 @@ int Record(const Arguments& arguments) {
   }
   QuietChildren();
   const Play play = PlayCommands(game_dir, commands);
-  std::printf("# Recorded by vellumor-tool test --record: every line seen is checked.\n"
-              "# Keep what matters and trim the rest.\n* recorded\n");
+  std::printf(
+      "# Recorded by vellumor-tool test --record: every line seen is checked.\n"
+      "# Keep what matters and trim the rest.\n* recorded\n");
   for (size_t i = 0; i < play.texts.size(); ++i) {
     if (i > 0) std::printf("> %s\n", commands[i - 1].c_str());
     std::istringstream text(play.texts[i]);
@@ -453,7 +456,8 @@ const Command& TestCommand() {
   static const Command command{
       "test", "GAME_DIR FILE... [--verbose] | --record GAME_DIR COMMANDS",
       "Runs the tests of each FILE on the game in GAME_DIR, each from a fresh start in reader\n"
-      "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> TEXT\"\n"
+      "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> "
+      "TEXT\"\n"
       "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
       "came since: a fragment, !fragment that must not appear, /regex/; # starts a comment.\n"
       "The pause dot and the \"more\" arrow are answered with Enter. Exit code 0 when all\n"

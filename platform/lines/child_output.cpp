@@ -14,8 +14,8 @@ ChildOutput::~ChildOutput() {
 void ChildOutput::Begin() {
   if (saved_fd_ >= 0) return;
   const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                     "/vellumor-child-XXXXXX";
+  std::string path =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vellumor-child-XXXXXX";
   file_fd_ = mkstemp(path.data());
   if (file_fd_ < 0) return;  // the child then writes where we do
   unlink(path.c_str());

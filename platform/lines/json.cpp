@@ -50,8 +50,7 @@ class Parser {
         value.is_string = true;
         if (!String(value.text)) return Fail(error, "a string is not closed or badly escaped");
       } else {
-        while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}' &&
-               text_[at_] != ' ') {
+        while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}' && text_[at_] != ' ') {
           value.text += text_[at_++];
         }
         if (value.text.empty() || value.text[0] == '{' || value.text[0] == '[') {

@@ -124,8 +124,9 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
                it != object->end() && it->second.text == "shift") {
       shift_held_ = false;
     } else {
-      error = "expected {\"line\":...}, {\"keys\":...}, {\"hold\":\"shift\"} or "
-              "{\"release\":\"shift\"}";
+      error =
+          "expected {\"line\":...}, {\"keys\":...}, {\"hold\":\"shift\"} or "
+          "{\"release\":\"shift\"}";
     }
     if (!error.empty()) {
       WriteLine("{\"version\":" + std::to_string(kVersion) +

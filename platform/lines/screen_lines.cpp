@@ -52,11 +52,10 @@ void ScreenLines::AddLine(std::string_view utf8) {
   last_line_empty_ = false;
 }
 
-void ScreenLines::LeaveRow(int row) {
+void ScreenLines::LeaveRow(int row, bool entered) {
   RowState& state = rows_[static_cast<size_t>(row)];
   const bool has_input = state.input_column >= 0;
-  const std::string shown =
-      RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
+  const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
   if (!(has_input && shown.empty()) && state.written != shown) {
     // A row written at a wait and then continued: only what came after it is new.
     if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
@@ -67,7 +66,7 @@ void ScreenLines::LeaveRow(int row) {
       AddLine(shown);
     }
   }
-  if (has_input && show_input_) {
+  if (has_input && show_input_ && entered) {
     const std::string input = RowUtf8(row, state.input_column, screen_.Columns());
     AddLine(input.empty() ? ">" : "> " + input);
   }
@@ -109,11 +108,12 @@ void ScreenLines::AtWait(KeyWait wait) {
   const bool input = wait == KeyWait::Command || wait == KeyWait::Choice;
   if (input && (state.input_column < 0 || column < state.input_column)) {
     state.input_column = column;
+    state.answer = wait == KeyWait::Choice;
   }
   // The pause dot and the "more" arrow stand under the cursor: marks of the wait, not text.
   const bool marked = wait == KeyWait::Pause || wait == KeyWait::More;
-  const std::string shown = RowUtf8(row, 0, input ? state.input_column : screen_.Columns(),
-                                    marked ? column : -1);
+  const std::string shown =
+      RowUtf8(row, 0, input ? state.input_column : screen_.Columns(), marked ? column : -1);
   if (shown.empty() || state.written == shown) return;
   if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
     std::string rest = shown.substr(state.written->size());
@@ -135,7 +135,8 @@ void ScreenLines::WriteCursorRow() {
   const int row = screen_.CursorRow();
   const RowState& state = rows_[static_cast<size_t>(row)];
   const bool blank = RowUtf8(row, 0, screen_.Columns()).empty();
-  if (!blank || state.written) LeaveRow(row);
+  // A command line that was never entered is no command; an answer is given by its key.
+  if (!blank || state.written) LeaveRow(row, state.answer);
 }
 
 std::string ScreenLines::TakeText() {

@@ -57,11 +57,13 @@ class ScreenLines {
   struct RowState {
     std::optional<std::string> written;  // what was written of the row so far
     int input_column = -1;               // where the player's input starts on it, or -1
+    bool answer = false;                 // the input is the key of an answer, not a command
   };
 
   // The UTF-8 text of `row` from `from` to `to` (columns), trailing blanks removed.
   std::string RowUtf8(int row, int from, int to, int blank_column = -1) const;
-  void LeaveRow(int row);
+  // The cursor left `row`; `entered` when the player's input on it was entered.
+  void LeaveRow(int row, bool entered = true);
   // The row under the cursor as far as it goes, as if the cursor left it.
   void WriteCursorRow();
   void Scrolled();

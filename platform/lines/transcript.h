@@ -18,8 +18,8 @@ class TranscriptFrontEnd : public FrontEnd {
   TranscriptFrontEnd(std::unique_ptr<FrontEnd> inner, std::string path, uint16_t code_page);
   ~TranscriptFrontEnd() override;
 
-  // What the first line says of the game ("DEMO.TXT, integrity code 1A2B3C4D"; the directory is added),
-  // asked for when the first line is written (after the start-up has read the game).
+  // What the first line says of the game ("DEMO.TXT, integrity code 1A2B3C4D"; the directory is
+  // added), asked for when the first line is written (after the start-up has read the game).
   void SetTitle(std::function<std::string()> title) { title_ = std::move(title); }
 
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;

@@ -41,17 +41,31 @@ TEST(ScreenLines, RowsBecomeLinesWrittenOnce) {
   const Case cases[] = {
       {"a row", "abc\n", {}, "", "abc\n"},
       {"trailing blanks cut", "abc   \n", {}, "", "abc\n"},
-      {"a row of exactly 80 columns is not glued to the next", std::string(80, '=') + "name\n",
-       {}, "", std::string(80, '=') + "\nname\n"},
+      {"a row of exactly 80 columns is not glued to the next",
+       std::string(80, '=') + "name\n",
+       {},
+       "",
+       std::string(80, '=') + "\nname\n"},
       {"empty rows at the start are not written", "\n\n\nx\n", {}, "", "x\n"},
-      {"a cleared screen is one empty line", "a\n" + std::string(26, '\n') + "b\n", {}, "",
+      {"a cleared screen is one empty line",
+       "a\n" + std::string(26, '\n') + "b\n",
+       {},
+       "",
        "a\n\nb\n"},
       {"a redraw that changes nothing", "abc\rabc\n", {}, "", "abc\n"},
       {"a row rewritten before it is left", "abc\rxy\n", {}, "", "xyc\n"},
       {"the last row without a line feed", "end", {}, "", "end\n"},
       {"a tab to the next stop", "a\tb\n", {}, "", "a       b\n"},
-      {"a bell is no text", "a\x07" "b\n", {}, "", "ab\n"},
-      {"glyphs of the low bytes, byte 0 as a blank", std::string("\x01 \x00x\x7F\n", 6), {}, "",
+      {"a bell is no text",
+       "a\x07"
+       "b\n",
+       {},
+       "",
+       "ab\n"},
+      {"glyphs of the low bytes, byte 0 as a blank",
+       std::string("\x01 \x00x\x7F\n", 6),
+       {},
+       "",
        "\u263A  x\u2302\n"},
       {"the pause dot is no text", "Taken. \n.\b", KeyWait::Pause, "x\b \b" + std::string(26, '\n'),
        "Taken.\n\n"},
@@ -104,8 +118,8 @@ TEST(ScreenLines, AModeChangeClearsTheScreen) {
 }
 
 TEST(ScreenLines, WaitsAreSaidInWords) {
-  for (KeyWait wait : {KeyWait::Key, KeyWait::Pause, KeyWait::More, KeyWait::Command,
-                       KeyWait::Choice}) {
+  for (KeyWait wait :
+       {KeyWait::Key, KeyWait::Pause, KeyWait::More, KeyWait::Command, KeyWait::Choice}) {
     const std::string_view text = ScreenLines::WaitText(wait);
     EXPECT_EQ(text.front(), '[');
     EXPECT_EQ(text.back(), ']');
@@ -135,8 +149,8 @@ TEST(LineKeys, AtAKeyWaitTheLineIsOneKey) {
     const char* line;
     int character;
     int scan_code;
-  } cases[] = {{"", 13, 0x1C}, {"c", 'c', 0}, {"continue", 'c', 0}, {"{Up}x", 0, 72},
-               {"{Esc}", 27, 1}};
+  } cases[] = {
+      {"", 13, 0x1C}, {"c", 'c', 0}, {"continue", 'c', 0}, {"{Up}x", 0, 72}, {"{Esc}", 27, 1}};
   for (const auto& c : cases) {
     const auto keys = KeysForLine(c.line, KeyWait::Pause, 437);
     ASSERT_TRUE(keys) << c.line;
@@ -166,7 +180,9 @@ TEST(LineKeys, LettersOfTheCodePageShiftAndErrors) {
 }
 
 TEST(Json, StringsAreEscaped) {
-  EXPECT_EQ(JsonString("a\"b\\c\nd\x01\x7F" "č"), "\"a\\\"b\\\\c\\nd\\u0001\\u007fč\"");
+  EXPECT_EQ(JsonString("a\"b\\c\nd\x01\x7F"
+                       "č"),
+            "\"a\\\"b\\\\c\\nd\\u0001\\u007fč\"");
 }
 
 TEST(Json, FlatObjectsAreRead) {
