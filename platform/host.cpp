@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/lines/json_front_end.h"
+#include "platform/json/json_front_end.h"
 #include "platform/lines/lines_front_end.h"
 #include "platform/lines/transcript.h"
 #include "platform/plain/plain_front_end.h"

@@ -1,8 +1,6 @@
 #include "platform/lines/lines_front_end.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/lines/line_io.h"
 
 namespace vellumor {
 
@@ -10,32 +8,12 @@ LinesFrontEnd::LinesFrontEnd(LinesOptions options)
     : options_(options), lines_(options.code_page, options.show_input) {}
 
 void LinesFrontEnd::WriteText() {
-  const std::string text = lines_.TakeText();
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(options_.output_fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // nobody is reading any more
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(options_.output_fd, lines_.TakeText());
 }
 
 void LinesFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
   lines_.Write(bytes);
   WriteText();
-}
-
-bool LinesFrontEnd::ReadLine(std::string& line) {
-  // A byte at a time: what follows the line stays for the next reader (a child program).
-  line.clear();
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(options_.input_fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return !line.empty();
-    if (c == '\n') return true;
-    line += c;
-  }
 }
 
 Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
@@ -49,7 +27,7 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   WriteText();
   for (;;) {
     std::string line;
-    if (!ReadLine(line)) return Key{Key::Kind::EndOfInput};
+    if (!ReadInputLine(options_.input_fd, line)) return Key{Key::Kind::EndOfInput};
     KeyTextError error;
     auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);
     if (!keys) {
@@ -98,14 +76,7 @@ LinesVgaFrontEnd::LinesVgaFrontEnd(LinesOptions options)
     : output_fd_(options.output_fd), lines_(options.code_page, false) {}
 
 void LinesVgaFrontEnd::WriteText() {
-  const std::string text = lines_.TakeText();
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(output_fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(output_fd_, lines_.TakeText());
 }
 
 void LinesVgaFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {

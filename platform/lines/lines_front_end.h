@@ -35,8 +35,6 @@ class LinesFrontEnd : public FrontEnd {
   void Release() override;
 
  private:
-  // One line of the input without its line feed; false at the end of the input.
-  bool ReadLine(std::string& line);
   void WriteText();
 
   LinesOptions options_;

@@ -48,6 +48,8 @@ class ScreenLines {
   // Every line written so far, TakeText or not, for callers that count.
   uint64_t BytesWritten() const { return bytes_written_; }
   const TextScreen& Screen() const { return screen_; }
+  // Row `row` of the screen as UTF-8, without its trailing blanks.
+  std::string RowText(int row) const { return RowUtf8(row, 0, screen_.Columns()); }
   uint16_t CodePage() const { return code_page_; }
 
   // The words that say a wait, as reader mode writes them on a line of their own.

@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
+
+#include "platform/lines/line_io.h"
 
 namespace vellumor {
 
@@ -32,14 +33,8 @@ void TranscriptFrontEnd::WriteThrough() {
     if (getcwd(here, sizeof here) != nullptr) title += std::string(" in ") + here;
     text = "== Transcript of " + title + ", " + when + "\n" + text;
   }
-  if (fd_ < 0) return;  // a transcript that cannot be written does not stop the game
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  // A transcript that cannot be written does not stop the game.
+  if (fd_ >= 0) WriteAll(fd_, text);
 }
 
 void TranscriptFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {

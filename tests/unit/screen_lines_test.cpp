@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/lines/json.h"
+#include "platform/json/json.h"
 #include "platform/lines/line_keys.h"
 
 namespace vellumor {

@@ -1,11 +1,7 @@
-#include "platform/lines/json_front_end.h"
+#include "platform/json/json_front_end.h"
 
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "platform/code_pages.h"
-#include "platform/lines/json.h"
+#include "platform/json/json.h"
+#include "platform/lines/line_io.h"
 
 namespace vellumor {
 
@@ -33,26 +29,7 @@ void JsonFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
 }
 
 void JsonFrontEnd::WriteLine(const std::string& line) {
-  const std::string out = line + "\n";
-  size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::write(options_.output_fd, out.data() + done, out.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
-bool JsonFrontEnd::ReadLine(std::string& line) {
-  line.clear();
-  for (;;) {
-    char c = 0;
-    const ssize_t n = ::read(options_.input_fd, &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return !line.empty();
-    if (c == '\n') return true;
-    line += c;
-  }
+  WriteAll(options_.output_fd, line + "\n");
 }
 
 void JsonFrontEnd::WriteEvent(const char* event, const KeyWait* wait, const int* exit_code) {
@@ -63,17 +40,8 @@ void JsonFrontEnd::WriteEvent(const char* event, const KeyWait* wait, const int*
   out += ",\"text\":" + JsonString(lines_.TakeText());
   out += ",\"screen\":[";
   for (int row = 0; row < screen.Rows(); ++row) {
-    std::string line;
-    size_t used = 0;
-    for (int column = 0; column < screen.Columns(); ++column) {
-      const uint8_t byte = screen.Cell(column, row);
-      const char32_t code_point = CodePageToUnicode(lines_.CodePage(), byte);
-      AppendUtf8(line, code_point == 0 ? U' ' : code_point);
-      if (byte != ' ' && byte != 0) used = line.size();
-    }
-    line.resize(used);
     if (row > 0) out += ',';
-    out += JsonString(line);
+    out += JsonString(lines_.RowText(row));
   }
   out += "],\"cursor\":{\"row\":" + std::to_string(screen.CursorRow()) +
          ",\"column\":" + std::to_string(screen.CursorColumn()) + "}";
@@ -101,7 +69,7 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
   WriteEvent("wait", &wait, nullptr);
   for (;;) {
     std::string line;
-    if (!ReadLine(line)) return Key{Key::Kind::EndOfInput};
+    if (!ReadInputLine(options_.input_fd, line)) return Key{Key::Kind::EndOfInput};
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     std::string error;
     const auto object = ParseJsonObject(line, &error);

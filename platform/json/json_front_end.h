@@ -42,7 +42,6 @@ class JsonFrontEnd : public FrontEnd {
   // Writes one event: "wait" (with `wait`) or "end" (with `exit_code`).
   void WriteEvent(const char* event, const KeyWait* wait, const int* exit_code);
   void WriteLine(const std::string& line);
-  bool ReadLine(std::string& line);
 
   LinesOptions options_;
   ScreenLines lines_;

@@ -1,4 +1,4 @@
-#include "platform/lines/json.h"
+#include "platform/json/json.h"
 
 #include <cstdio>
 
