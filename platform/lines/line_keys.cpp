@@ -21,6 +21,8 @@ std::optional<LineKeys> Keys(std::string_view line, bool whole_line, uint16_t co
       key = token.key;
     } else if (token.code_point == U'\t') {
       key.character = ' ';
+    } else if (token.code_point == 3) {
+      key.character = 3;  // Ctrl-C: a break, as on the plain console
     } else if (token.code_point < 32) {
       continue;  // a control character of the text, not a key
     } else if (const auto byte = UnicodeToCodePage(code_page, token.code_point)) {

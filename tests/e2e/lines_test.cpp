@@ -196,6 +196,14 @@ TEST(Lines, NamedKeysUnknownNamesAndTheEndOfInput) {
   EXPECT_TRUE(CleanUtf8(run.out));
 }
 
+TEST(Lines, CtrlCIsABreak) {
+  Game852 game;
+  const auto run = game.Lines("lo\x03ok\nexit\n");
+  EXPECT_EQ(run.exit_code, 130);
+  EXPECT_EQ(run.out.find("Bye."), std::string::npos);
+  EXPECT_TRUE(CleanUtf8(run.out));
+}
+
 TEST(Lines, TheErrorPromptAsksForALetter) {
   TempDir dir;
   dir.Write("SETUP.INI", "SETUPINI\r\nFILE=MISSING.TXT\r\n");
