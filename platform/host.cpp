@@ -1,8 +1,10 @@
 #include "platform/host.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +141,15 @@ bool TakeTextFlags(int& argc, char** argv, std::string& error) {
   char here[PATH_MAX];
   if (!transcript.empty() && transcript[0] != '/' && getcwd(here, sizeof here) != nullptr) {
     setenv("VELLUMOR_TRANSCRIPT", (std::string(here) + "/" + transcript).c_str(), 1);
+  }
+  // A transcript asked for and never written would be lost without a word: refuse to start.
+  if (!transcript.empty()) {
+    const int fd = open(transcript.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      error = "cannot write the transcript " + transcript + ": " + std::strerror(errno);
+      return false;
+    }
+    close(fd);
   }
   return true;
 }

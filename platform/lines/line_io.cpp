@@ -14,7 +14,8 @@ bool ReadInputLine(int fd, std::string& line) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return !line.empty();
     if (c == '\n') return true;
-    line += c;
+    // Longer than anything a game can take: the rest of the line is dropped.
+    if (line.size() < kLongestInputLine) line += c;
   }
 }
 

@@ -196,6 +196,13 @@ TEST(Lines, NamedKeysUnknownNamesAndTheEndOfInput) {
   EXPECT_TRUE(CleanUtf8(run.out));
 }
 
+TEST(Lines, AnOverlongLineIsCutAndThePlayGoesOn) {
+  Game852 game;
+  const auto run = game.Lines("look" + std::string(100000, ' ') + "x\n\nexit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(LinesInOrder(run.out, {"> look", "You look around.", "> exit", "Bye."}));
+}
+
 TEST(Lines, CtrlCIsABreak) {
   Game852 game;
   const auto run = game.Lines("lo\x03ok\nexit\n");
@@ -331,6 +338,11 @@ TEST(Transcript, WrittenThroughBeforeEveryCommand) {
   const auto missing = RunProgram("vellumor", {"--transcript"}, game.dir.path(), "");
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_NE(missing.err.find("--transcript needs a file name"), std::string::npos);
+  const auto unwritable =
+      RunProgram("vellumor", {"--transcript", "/nonexistent/t.log"}, game.dir.path(), "");
+  EXPECT_EQ(unwritable.exit_code, 2);
+  EXPECT_NE(unwritable.err.find("cannot write the transcript /nonexistent/t.log"),
+            std::string::npos);
 }
 
 // ---- The authors' test runner ------------------------------------------------------------
