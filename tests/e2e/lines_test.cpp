@@ -293,6 +293,23 @@ TEST(Json, AnObjectALineAtEveryWaitAndTheEnd) {
   EXPECT_NE(lines.back().find("Bye."), std::string::npos);
 }
 
+TEST(Json, TheEffectsProgramsWordsArriveInTheText) {
+  TempDir dir;
+  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
+    std::ifstream in(std::string(VELLUMOR_DEMO_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    dir.Write(name, bytes.str());
+  }
+  const auto run = RunProgram("vellumor", {"--json"}, dir.path(), "{\"line\":\"exit\"}\n");
+  EXPECT_EQ(run.exit_code, 0);
+  const auto lines = LinesOf(run.out);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_NE(lines[0].find("THE COMET OVER HVEZDOV\\n"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"code_page\":852"), std::string::npos);
+  EXPECT_NE(lines[1].find("\"event\":\"end\",\"exit_code\":0"), std::string::npos);
+}
+
 TEST(Json, TheEndOfInputEndsAsABreak) {
   Game852 game;
   const auto run = game.Lines("", {}, {"--json"});
