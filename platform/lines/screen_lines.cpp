@@ -42,30 +42,30 @@ void ScreenLines::AddLine(std::string_view utf8) {
   if (utf8.empty()) {
     if (last_line_empty_) return;
     text_ += '\n';
-    ++bytes_written_;
     last_line_empty_ = true;
     return;
   }
   text_.append(utf8);
   text_ += '\n';
-  bytes_written_ += utf8.size() + 1;
   last_line_empty_ = false;
+}
+
+void ScreenLines::AddRowLine(const RowState& state, const std::string& shown) {
+  // A row written at a wait and then continued: only what came after it is new.
+  if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
+    std::string rest = shown.substr(state.written->size());
+    rest.erase(0, rest.find_first_not_of(' '));
+    AddLine(rest);
+  } else {
+    AddLine(shown);
+  }
 }
 
 void ScreenLines::LeaveRow(int row, bool entered) {
   RowState& state = rows_[static_cast<size_t>(row)];
   const bool has_input = state.input_column >= 0;
   const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
-  if (!(has_input && shown.empty()) && state.written != shown) {
-    // A row written at a wait and then continued: only what came after it is new.
-    if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
-      std::string rest = shown.substr(state.written->size());
-      rest.erase(0, rest.find_first_not_of(' '));
-      AddLine(rest);
-    } else {
-      AddLine(shown);
-    }
-  }
+  if (!(has_input && shown.empty()) && state.written != shown) AddRowLine(state, shown);
   if (has_input && show_input_ && entered) {
     const std::string input = RowUtf8(row, state.input_column, screen_.Columns());
     AddLine(input.empty() ? ">" : "> " + input);
@@ -115,13 +115,7 @@ void ScreenLines::AtWait(KeyWait wait) {
   const std::string shown =
       RowUtf8(row, 0, input ? state.input_column : screen_.Columns(), marked ? column : -1);
   if (shown.empty() || state.written == shown) return;
-  if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
-    std::string rest = shown.substr(state.written->size());
-    rest.erase(0, rest.find_first_not_of(' '));
-    AddLine(rest);
-  } else {
-    AddLine(shown);
-  }
+  AddRowLine(state, shown);
   state.written = shown;
 }
 

@@ -45,8 +45,6 @@ class ScreenLines {
 
   // The lines written since the last call, each ended by "\n".
   std::string TakeText();
-  // Every line written so far, TakeText or not, for callers that count.
-  uint64_t BytesWritten() const { return bytes_written_; }
   const TextScreen& Screen() const { return screen_; }
   // Row `row` of the screen as UTF-8, without its trailing blanks.
   std::string RowText(int row) const { return RowUtf8(row, 0, screen_.Columns()); }
@@ -64,6 +62,8 @@ class ScreenLines {
 
   // The UTF-8 text of `row` from `from` to `to` (columns), trailing blanks removed.
   std::string RowUtf8(int row, int from, int to, int blank_column = -1) const;
+  // Writes `shown`, the row's text now, or what of it is new behind what was written of it.
+  void AddRowLine(const RowState& state, const std::string& shown);
   // The cursor left `row`; `entered` when the player's input on it was entered.
   void LeaveRow(int row, bool entered = true);
   // The row under the cursor as far as it goes, as if the cursor left it.
@@ -77,7 +77,6 @@ class ScreenLines {
   bool finished_ = false;
   bool last_line_empty_ = true;  // no empty line before the first text
   std::string text_;
-  uint64_t bytes_written_ = 0;
 };
 
 }  // namespace vellumor
