@@ -1,11 +1,37 @@
 #include "platform/lines/lines_front_end.h"
 
+#include <unistd.h>
+
 #include "platform/lines/line_io.h"
 
 namespace vellumor {
 
+namespace {
+
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) {
+  g_interrupted = 1;
+}
+
+}  // namespace
+
 LinesFrontEnd::LinesFrontEnd(LinesOptions options)
-    : options_(options), lines_(options.code_page, options.show_input) {}
+    : options_(options), lines_(options.code_page, options.show_input) {
+  // On a terminal Ctrl-C is a signal, not a byte: it is taken as the key it stands for, so that
+  // the game ends as on the plain console, its last text and the transcript's end written.
+  if (isatty(options_.input_fd)) {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: the waiting read returns
+    catching_interrupt_ = sigaction(SIGINT, &action, &previous_interrupt_) == 0;
+  }
+}
+
+LinesFrontEnd::~LinesFrontEnd() {
+  if (catching_interrupt_) sigaction(SIGINT, &previous_interrupt_, nullptr);
+}
 
 void LinesFrontEnd::WriteText() {
   WriteAll(options_.output_fd, lines_.TakeText());
@@ -27,7 +53,11 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   WriteText();
   for (;;) {
     std::string line;
-    if (!ReadInputLine(options_.input_fd, line)) return Key{Key::Kind::EndOfInput};
+    if (g_interrupted || !ReadInputLine(options_.input_fd, line, &g_interrupted)) {
+      if (!g_interrupted) return Key{Key::Kind::EndOfInput};
+      g_interrupted = 0;
+      return Key{Key::Kind::Pressed, 3, 0x2E};  // Ctrl-C
+    }
     KeyTextError error;
     auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);
     if (!keys) {
@@ -57,6 +87,10 @@ void LinesFrontEnd::VideoModeChanged(int, const TextScreen& screen) {
 
 void LinesFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen&) {
   lines_.SetCodePage(code_page);
+}
+
+void LinesFrontEnd::AfterChild() {
+  g_interrupted = 0;
 }
 
 void LinesFrontEnd::Release() {

@@ -3,6 +3,8 @@
 // read as lines of UTF-8 text, typed into the command line or taken as the one key a wait asks for.
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
 #include "platform/front_end.h"
@@ -23,6 +25,9 @@ struct LinesOptions {
 class LinesFrontEnd : public FrontEnd {
  public:
   explicit LinesFrontEnd(LinesOptions options);
+  ~LinesFrontEnd() override;
+  LinesFrontEnd(const LinesFrontEnd&) = delete;
+  LinesFrontEnd& operator=(const LinesFrontEnd&) = delete;
 
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
   Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
@@ -32,6 +37,8 @@ class LinesFrontEnd : public FrontEnd {
   void Delay(int) override {}
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
+  // A Ctrl-C meant for a child program (the shell) is not the game's.
+  void AfterChild() override;
   void Release() override;
 
  private:
@@ -42,6 +49,8 @@ class LinesFrontEnd : public FrontEnd {
   LineKeys pending_;
   size_t taken_ = 0;  // keys of `pending_` delivered
   KeyWait pending_wait_ = KeyWait::Key;
+  bool catching_interrupt_ = false;
+  struct sigaction previous_interrupt_ {};
 };
 
 // The effects program in reader mode: the words its screens show, as lines; Esc is pressed for
