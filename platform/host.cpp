@@ -47,6 +47,8 @@ std::unique_ptr<FrontEnd> MakeScreenFrontEnd(HostProgram program) {
     settings.code_page = DosCodePage();
     settings.effects = program == HostProgram::Effects;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
+    // Said once: the children (the effects program) play where the engine plays.
+    unsetenv("VELLUMOR_DISPLAY");
   }
   if (program == HostProgram::Effects) {
     if (auto vga = MakeVgaFrontEnd()) return vga;
@@ -117,40 +119,25 @@ void TakeWindowFlag(int& argc, char** argv) {
   argc = kept;
 }
 
-bool TakeTextFlags(int& argc, char** argv, std::string& error) {
-  int kept = 1;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--lines") == 0) {
-      setenv("VELLUMOR_CONSOLE", "lines", 1);
-    } else if (std::strcmp(argv[i], "--json") == 0) {
-      setenv("VELLUMOR_CONSOLE", "json", 1);
-    } else if (std::strcmp(argv[i], "--transcript") == 0) {
-      if (i + 1 == argc || argv[i + 1][0] == '\0') {
-        error = "--transcript needs a file name";
-        return false;
-      }
-      setenv("VELLUMOR_TRANSCRIPT", argv[++i], 1);
-    } else {
-      argv[kept++] = argv[i];
-    }
-  }
-  if (kept < argc) argv[kept] = nullptr;
-  argc = kept;
-  // The transcript stays where it was named, whatever directory the game is played in.
+void SetEnvironment(const char* name, const char* value) {
+  setenv(name, value, 1);
+}
+
+bool PrepareTranscript(std::string& error) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
+  if (transcript.empty()) return true;
+  // The transcript stays where it was named, whatever directory the game is played in.
+  std::string path = transcript;
   char here[PATH_MAX];
-  if (!transcript.empty() && transcript[0] != '/' && getcwd(here, sizeof here) != nullptr) {
-    setenv("VELLUMOR_TRANSCRIPT", (std::string(here) + "/" + transcript).c_str(), 1);
-  }
+  if (path[0] != '/' && getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + path;
   // A transcript asked for and never written would be lost without a word: refuse to start.
-  if (!transcript.empty()) {
-    const int fd = open(transcript.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      error = "cannot write the transcript " + transcript + ": " + std::strerror(errno);
-      return false;
-    }
-    close(fd);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write the transcript " + transcript + ": " + std::strerror(errno);
+    return false;
   }
+  close(fd);
+  setenv("VELLUMOR_TRANSCRIPT", path.c_str(), 1);
   return true;
 }
 

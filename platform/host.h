@@ -41,10 +41,12 @@ bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 // (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
 void TakeWindowFlag(int& argc, char** argv);
 
-// Takes "--lines", "--json" and "--transcript FILE" out of the command line, as the settings
-// VELLUMOR_CONSOLE=lines or json and VELLUMOR_TRANSCRIPT=FILE (which child programs inherit).
-// False, with `error` filled, for a "--transcript" without a file.
-bool TakeTextFlags(int& argc, char** argv, std::string& error);
+// Sets an environment variable for this program and the children it starts.
+void SetEnvironment(const char* name, const char* value);
+
+// VELLUMOR_TRANSCRIPT made absolute (children and the change into the game directory keep it)
+// and tried for writing; false, with `error` filled, when the file cannot be written.
+bool PrepareTranscript(std::string& error);
 
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);

@@ -32,5 +32,6 @@ const Command& CodeCommand();
 const Command& SaveShowCommand();
 const Command& CheckCommand();
 const Command& TestCommand();
+const Command& NewCommand();
 
 }  // namespace vellumor::tool

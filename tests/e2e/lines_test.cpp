@@ -354,7 +354,7 @@ TEST(Transcript, WrittenThroughBeforeEveryCommand) {
                                         "[The game ended with exit code 130.]"}));
   const auto missing = RunProgram("vellumor", {"--transcript"}, game.dir.path(), "");
   EXPECT_EQ(missing.exit_code, 2);
-  EXPECT_NE(missing.err.find("--transcript needs a file name"), std::string::npos);
+  EXPECT_NE(missing.err.find("--transcript needs FILE"), std::string::npos);
   const auto unwritable =
       RunProgram("vellumor", {"--transcript", "/nonexistent/t.log"}, game.dir.path(), "");
   EXPECT_EQ(unwritable.exit_code, 2);
