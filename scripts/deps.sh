@@ -4,7 +4,7 @@
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev)
+  clang libclang-rt-dev procps)
 # An X server of the tests' own for the window; dfrotz, valgrind and GNU time for the benchmarks.
 packages+=(xvfb frotz valgrind time)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
