@@ -132,15 +132,16 @@ def commit():
 
 
 class Results:
-    def __init__(self, out_path):
+    def __init__(self, out_path, engine):
         self.out_path = out_path
+        self.engine = engine
         self.stamp = datetime.datetime.now(datetime.timezone.utc).isoformat(timespec="seconds")
         self.commit = commit()
         self.lines = []
 
     def add(self, name, value, unit, bound=None, note=""):
         holds = None if bound is None or value is None else value <= bound
-        self.lines.append({"time": self.stamp, "commit": self.commit, "name": name,
+        self.lines.append({"time": self.stamp, "commit": self.commit, "engine": self.engine, "name": name,
                            "value": round(value, 4) if isinstance(value, float) else value,
                            "unit": unit, "bound": bound, "holds": holds, "note": note})
         verdict = "" if holds is None else ("  ok" if holds else "  MISSED")
@@ -187,7 +188,7 @@ def main():
             with open(keys[program.name], "wb") as out:
                 out.write(program.exit_keys)
 
-        results = Results(args.out)
+        results = Results(args.out, os.path.abspath(args.engine))
         print(f"start-up on the ring world, {args.runs} runs each ({results.commit})")
         if not args.no_callgrind:
             counted = {}
