@@ -7,12 +7,18 @@
 namespace vellumor {
 namespace {
 
-// The folder of the running program; empty when the system cannot say.
+// The folder of the running program; empty when the system cannot say. Linux names it in
+// /proc; elsewhere the loader knows the file that holds this very code.
 std::string RunningProgramFolder() {
   char buffer[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "";
-  const std::string path(buffer, static_cast<size_t>(n));
+  std::string path;
+  if (n > 0) {
+    path.assign(buffer, static_cast<size_t>(n));
+  } else if (Dl_info info{}; dladdr(reinterpret_cast<void*>(&RunningProgramFolder), &info) != 0 &&
+                             info.dli_fname != nullptr && info.dli_fname[0] == '/') {
+    path = info.dli_fname;
+  }
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? "" : path.substr(0, slash);
 }
