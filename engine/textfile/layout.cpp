@@ -29,6 +29,13 @@ int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracke
 }
 
 int32_t Layout::FindSection(const uint8_t* text, uint16_t length) {
+  Reader& r = e.reader;
+  SectionIndex::Answer answer;
+  if (Index.Find(text, length, r.TextPos, answer)) {
+    r.TextPos = answer.text_pos;
+    r.LastChar = answer.last_char;
+    return answer.found;
+  }
   return Search(text, length, false);
 }
 

@@ -12,6 +12,7 @@ bool IsLineSpace(uint8_t c) {
 
 void Reader::ClearCache() {
   CacheStart.fill(-kBlockSize);
+  ++FileGeneration;
 }
 
 void Reader::DeriveKey(const uint8_t stored[4]) {
@@ -21,10 +22,20 @@ void Reader::DeriveKey(const uint8_t stored[4]) {
 
 void Reader::Cipher(uint8_t* bytes, size_t count, uint32_t position,
                     const std::array<uint8_t, 4>& key) {
-  for (size_t j = 0; j < count; ++j) bytes[j] ^= key[(position + j) % 4];
+  // The key repeats every four bytes: one step lines it up with the position.
+  uint8_t turned[4];
+  for (size_t i = 0; i < 4; ++i) turned[i] = key[(position + i) % 4];
+  size_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    bytes[j] ^= turned[0];
+    bytes[j + 1] ^= turned[1];
+    bytes[j + 2] ^= turned[2];
+    bytes[j + 3] ^= turned[3];
+  }
+  for (; j < count; ++j) bytes[j] ^= turned[j % 4];
 }
 
-uint8_t Reader::GetAbsChar() {
+uint8_t Reader::GetAbsCharSlowly() {
   if (TextLength == 0) StopIfNoText();
   const int32_t p = TextPos;
   TextPos = static_cast<int32_t>(static_cast<uint32_t>(p) + 1);

@@ -1,0 +1,155 @@
+#include "engine/textfile/section_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+#include "engine/engine.h"
+
+namespace vellumor {
+
+namespace {
+
+// The scan compares at most this many characters.
+constexpr int kLongestText = Layout::kWindow;
+// A DOS read moves at most 65535 bytes.
+constexpr size_t kChunk = 60 * 1024;
+// Files with more of these than a game ever has are left to the scan: each would be reported.
+constexpr size_t kMostSpecialBytes = 4096;
+
+constexpr uint64_t kHashStart = 14695981039346656037ull;
+uint64_t Mix(uint64_t hash, uint8_t c) {
+  return (hash ^ c) * 1099511628211ull;
+}
+
+// A byte that can stand inside a bracketed name as the scan reads it unchanged, one byte for one
+// character: no blank or line end (the scan folds those), no "[", no end mark, nothing reported.
+bool IsNameByte(uint8_t c) {
+  return c >= 32 && c != ' ' && c != '[';
+}
+
+// The first entry of an ascending list at or after `from`, or `none`.
+int32_t FirstFrom(const std::vector<int32_t>& positions, uint32_t from, int32_t none) {
+  const auto it =
+      std::lower_bound(positions.begin(), positions.end(), from,
+                       [](int32_t p, uint32_t f) { return static_cast<uint32_t>(p) < f; });
+  return it == positions.end() ? none : *it;
+}
+
+}  // namespace
+
+void SectionIndex::Build() {
+  const Reader& r = e.reader;
+  built_generation_ = r.FileGeneration;
+  usable_ = false;
+  text_length_ = r.TextLength;
+  names_.clear();
+  end_marks_.clear();
+  control_bytes_.clear();
+  if (r.TextLength == 0 || r.TextFile < 0 || r.TextLength > INT32_MAX) return;
+  if (e.pc.SeekFile(r.TextFile, 0, SeekFrom::Start) != 0) return;
+
+  // Room for one chunk behind the bytes kept from the one before: the start of a name whose end
+  // the next chunk holds.
+  const size_t most_names = r.TextLength / 64 + 16384;
+  std::vector<uint8_t> buffer(kChunk + kLongestText);
+  size_t held = 0;
+  uint32_t held_pos = 0;  // file position of buffer[0]
+  uint32_t next = 0;      // next file position to read
+  while (next < r.TextLength) {
+    const size_t want = std::min<size_t>(kChunk, r.TextLength - next);
+    uint8_t* fresh = buffer.data() + held;
+    if (e.pc.ReadFile(r.TextFile, fresh, static_cast<uint16_t>(want)) != static_cast<int32_t>(want))
+      return;
+    Reader::Cipher(fresh, want, next, r.Key);
+    for (size_t i = 0; i < want; ++i) {
+      const uint8_t c = fresh[i];
+      if (c >= 32 || c == 9 || c == 10 || c == 13) continue;
+      std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
+      if (list.size() == kMostSpecialBytes) return;
+      list.push_back(static_cast<int32_t>(next + i));
+    }
+    next += static_cast<uint32_t>(want);
+    held += want;
+
+    // Names that begin before `limit` lie whole in the buffer (or run into the end of the file).
+    const size_t limit =
+        next == r.TextLength ? held : held - std::min<size_t>(held, kLongestText - 1);
+    for (size_t q = 0; q < limit; ++q) {
+      const void* bracket = std::memchr(buffer.data() + q, '[', limit - q);
+      if (bracket == nullptr) break;
+      q = static_cast<size_t>(static_cast<const uint8_t*>(bracket) - buffer.data());
+      uint64_t hash = Mix(kHashStart, '[');
+      for (size_t j = 1; j < kLongestText && q + j < held; ++j) {
+        const uint8_t c = buffer[q + j];
+        if (!IsNameByte(c)) break;
+        hash = Mix(hash, FoldCase(c));
+        if (c != ']') continue;
+        if (names_.size() == most_names) return;
+        names_.push_back({hash, static_cast<int32_t>(held_pos + q), static_cast<uint8_t>(j + 1)});
+      }
+    }
+    std::memmove(buffer.data(), buffer.data() + limit, held - limit);
+    held_pos += static_cast<uint32_t>(limit);
+    held -= limit;
+  }
+  std::sort(names_.begin(), names_.end(), [](const Name& a, const Name& b) {
+    return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
+  });
+  names_.shrink_to_fit();
+  usable_ = true;
+}
+
+SectionIndex::Match SectionIndex::HoldsAt(int32_t pos, const uint8_t* text, uint16_t length) {
+  const Reader& r = e.reader;
+  uint8_t bytes[kLongestText];
+  if (e.pc.SeekFile(r.TextFile, pos, SeekFrom::Start) != pos) return Match::kUnknown;
+  if (e.pc.ReadFile(r.TextFile, bytes, length) != length) return Match::kUnknown;
+  Reader::Cipher(bytes, length, static_cast<uint32_t>(pos), r.Key);
+  for (uint16_t i = 0; i < length; ++i) {
+    if (FoldCase(bytes[i]) != FoldCase(text[i])) return Match::kNo;
+  }
+  return Match::kYes;
+}
+
+bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer) {
+  const Reader& r = e.reader;
+  if (!Enabled || r.TextLength == 0) return false;
+  if (length < 2 || length > kLongestText || text[0] != '[' || text[length - 1] != ']')
+    return false;
+  for (uint16_t i = 1; i + 1 < length; ++i) {
+    if (!IsNameByte(text[i])) return false;
+  }
+  const uint32_t start = static_cast<uint32_t>(from);
+  // From behind the end (or a negative position) the scan stops at its first character anyway.
+  if (start >= r.TextLength) return false;
+  if (built_generation_ != r.FileGeneration) Build();
+  if (!usable_ || text_length_ != r.TextLength) return false;
+
+  // The scan ends at the first end mark from the start on, or behind the end of the file.
+  const int32_t end = FirstFrom(end_marks_, start, static_cast<int32_t>(r.TextLength));
+  const int32_t control = FirstFrom(control_bytes_, start, INT32_MAX);
+
+  uint64_t hash = kHashStart;
+  for (uint16_t i = 0; i < length; ++i) hash = Mix(hash, FoldCase(text[i]));
+  Name key{hash, static_cast<int32_t>(start), static_cast<uint8_t>(length)};
+  auto it = std::lower_bound(names_.begin(), names_.end(), key, [](const Name& a, const Name& b) {
+    return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
+  });
+  for (; it != names_.end() && it->hash == hash && it->length == length; ++it) {
+    if (it->pos >= end) break;
+    const Match match = HoldsAt(it->pos, text, length);
+    if (match == Match::kUnknown) return false;
+    if (match == Match::kNo) continue;  // another name of the same hash
+    const int32_t behind = it->pos + length;
+    // A control character before the match is reported by the scan: only the scan can run.
+    if (control < behind) return false;
+    answer = {behind, behind, ']'};
+    return true;
+  }
+  if (control < end) return false;
+  answer = {0, end + 1, 26};
+  return true;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,58 @@
+// Where the bracketed names of the game text stand, found in one pass over the file, so that the
+// search for a section header (a place above all) is a lookup instead of a scan of the file.
+//
+// The character scan of Layout stays what a search means. The index answers only where its
+// answer is the scan's own: the same position, and TextPos and LastChar as the scan leaves them.
+// Everything else goes to the scan: a text that is not a bracketed name without blanks, a control
+// character on the way (the scan reports each one it reads), a file that could not be read whole.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace vellumor {
+
+class Engine;
+
+class SectionIndex {
+ public:
+  // What a search from a position gives, as the scan would leave it.
+  struct Answer {
+    int32_t found = 0;      // just behind the match; 0 when the end of the text came first
+    int32_t text_pos = 0;   // TextPos afterwards
+    uint8_t last_char = 0;  // LastChar afterwards
+  };
+
+  explicit SectionIndex(Engine& e) : e(e) {}
+
+  // The answer of a search for `text` from `from`; false when only the scan can tell.
+  bool Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer);
+
+  // Off: every search scans (tests compare both ways).
+  bool Enabled = true;
+
+ private:
+  struct Name {
+    uint64_t hash = 0;  // of the name with a to z as capitals, brackets included
+    int32_t pos = 0;    // where its "[" stands
+    uint8_t length = 0;
+  };
+
+  // One pass over the file; leaves the index unusable when the file cannot be read whole or
+  // holds more names or special bytes than are worth keeping.
+  void Build();
+  enum class Match { kYes, kNo, kUnknown };
+
+  // Whether the file holds `text` (a to z as capitals) at `pos`; kUnknown when it cannot be read.
+  Match HoldsAt(int32_t pos, const uint8_t* text, uint16_t length);
+
+  uint32_t built_generation_ = 0;  // the reader's FileGeneration the index was built for
+  bool usable_ = false;
+  uint32_t text_length_ = 0;
+  std::vector<Name> names_;             // by hash, length, then position
+  std::vector<int32_t> end_marks_;      // positions of byte 26, ascending
+  std::vector<int32_t> control_bytes_;  // positions of the bytes GetChar reports, ascending
+  Engine& e;
+};
+
+}  // namespace vellumor
