@@ -24,7 +24,10 @@ int32_t Places::FindInGC() {
     // exactly 33 bytes (a longer one is never found in the file), whose last byte is the "]".
     const int kept = std::min<int>(entry.Len, static_cast<int>(entry.Name.size()));
     bool equal = true;
-    for (int i = 0; i < kept && equal; ++i) equal = FoldCase(entry.Name[i]) == FoldCase(s.Str[i]);
+    // From the end: names of one length mostly differ in their last letters ("[P11]", "[P12]").
+    for (int i = kept - 1; i >= 0 && equal; --i) {
+      equal = FoldCase(entry.Name[i]) == FoldCase(s.Str[i]);
+    }
     if (equal) return entry.Pos;
   }
   return 0;

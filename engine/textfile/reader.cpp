@@ -1,5 +1,7 @@
 #include "engine/textfile/reader.h"
 
+#include <cstring>
+
 #include "engine/engine.h"
 
 namespace vellumor {
@@ -22,17 +24,19 @@ void Reader::DeriveKey(const uint8_t stored[4]) {
 
 void Reader::Cipher(uint8_t* bytes, size_t count, uint32_t position,
                     const std::array<uint8_t, 4>& key) {
-  // The key repeats every four bytes: one step lines it up with the position.
-  uint8_t turned[4];
-  for (size_t i = 0; i < 4; ++i) turned[i] = key[(position + i) % 4];
+  // The key repeats every four bytes: lined up with the position, it XORs eight bytes a step.
+  uint8_t turned[8];
+  for (size_t i = 0; i < 8; ++i) turned[i] = key[(position + i) % 4];
+  uint64_t word_key;
+  std::memcpy(&word_key, turned, 8);
   size_t j = 0;
-  for (; j + 4 <= count; j += 4) {
-    bytes[j] ^= turned[0];
-    bytes[j + 1] ^= turned[1];
-    bytes[j + 2] ^= turned[2];
-    bytes[j + 3] ^= turned[3];
+  for (; j + 8 <= count; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + j, 8);
+    word ^= word_key;
+    std::memcpy(bytes + j, &word, 8);
   }
-  for (; j < count; ++j) bytes[j] ^= turned[j % 4];
+  for (; j < count; ++j) bytes[j] ^= turned[j % 8];
 }
 
 uint8_t Reader::GetAbsCharSlowly() {

@@ -62,12 +62,22 @@ void SectionIndex::Build() {
     if (e.pc.ReadFile(r.TextFile, fresh, static_cast<uint16_t>(want)) != static_cast<int32_t>(want))
       return;
     Reader::Cipher(fresh, want, next, r.Key);
-    for (size_t i = 0; i < want; ++i) {
-      const uint8_t c = fresh[i];
-      if (c >= 32 || c == 9 || c == 10 || c == 13) continue;
-      std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
-      if (list.size() == kMostSpecialBytes) return;
-      list.push_back(static_cast<int32_t>(next + i));
+    for (size_t at = 0; at < want; at += 8) {
+      const size_t end = std::min(want, at + 8);
+      if (end == at + 8) {
+        // Eight bytes at a time: only a word with a byte below 32 in it (line ends mostly) is
+        // looked at byte by byte. The test may flag a word without one, never miss one.
+        uint64_t word;
+        std::memcpy(&word, fresh + at, 8);
+        if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) continue;
+      }
+      for (size_t i = at; i < end; ++i) {
+        const uint8_t c = fresh[i];
+        if (c >= 32 || c == 9 || c == 10 || c == 13) continue;
+        std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
+        if (list.size() == kMostSpecialBytes) return;
+        list.push_back(static_cast<int32_t>(next + i));
+      }
     }
     next += static_cast<uint32_t>(want);
     held += want;
