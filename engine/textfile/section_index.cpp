@@ -110,6 +110,17 @@ void SectionIndex::Build() {
   usable_ = true;
 }
 
+bool SectionIndex::Ready() {
+  const Reader& r = e.reader;
+  if (built_generation_ != r.FileGeneration) Build();
+  return usable_ && text_length_ == r.TextLength;
+}
+
+bool SectionIndex::ReadsCleanly(int32_t from, int32_t to) {
+  if (!Enabled || e.reader.TextLength == 0 || from < 0 || !Ready()) return false;
+  return FirstFrom(control_bytes_, static_cast<uint32_t>(from), INT32_MAX) >= to;
+}
+
 SectionIndex::Match SectionIndex::HoldsAt(int32_t pos, const uint8_t* text, uint16_t length) {
   const Reader& r = e.reader;
   uint8_t bytes[kLongestText];
@@ -133,8 +144,7 @@ bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answ
   const uint32_t start = static_cast<uint32_t>(from);
   // From behind the end (or a negative position) the scan stops at its first character anyway.
   if (start >= r.TextLength) return false;
-  if (built_generation_ != r.FileGeneration) Build();
-  if (!usable_ || text_length_ != r.TextLength) return false;
+  if (!Ready()) return false;
 
   // The scan ends at the first end mark from the start on, or behind the end of the file.
   const int32_t end = FirstFrom(end_marks_, start, static_cast<int32_t>(r.TextLength));

@@ -28,6 +28,10 @@ class SectionIndex {
   // The answer of a search for `text` from `from`; false when only the scan can tell.
   bool Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer);
 
+  // Whether the scan reads nothing that it reports from `from` up to `to` (exclusive), so that
+  // reading there again gives the same result; false also when the index cannot tell.
+  bool ReadsCleanly(int32_t from, int32_t to);
+
   // Off: every search scans (tests compare both ways).
   bool Enabled = true;
 
@@ -41,6 +45,8 @@ class SectionIndex {
   // One pass over the file; leaves the index unusable when the file cannot be read whole or
   // holds more names or special bytes than are worth keeping.
   void Build();
+  // Builds the index for the open file unless it is there; whether it can be used.
+  bool Ready();
   enum class Match { kYes, kNo, kUnknown };
 
   // Whether the file holds `text` (a to z as capitals) at `pos`; kUnknown when it cannot be read.

@@ -242,6 +242,40 @@ TEST(SectionIndex, TheSyntaxCheckAndTheWalkGoAsWithTheScan) {
       scan.reports.messages.end());
 }
 
+TEST(SectionIndex, VariablesAreLookedUpAsWithTheScan) {
+  // Each condition twice: the second lookup of a name is answered from what the first found.
+  const std::string conditions = "(A) (b) (AB) (A_B) (NOPE) (a) (AB|NOPE) (B&&A) (A-B) (b)";
+  const std::string sections[] = {
+      "[VARIABLES]\r\nA=1\r\nAB=0\r\nB=1\r\nA_B=1\r\nA-B=0\r\n",
+      "[VARIABLES]\r\nXA=1 A=0\r\n  B=1\tAB=1\r\n",
+      "[VARIABLES]\r\nA=1\r\n\x07B=1\r\nAB=1\r\n",  // a report on the way to B
+      "[VARIABLES]\r\nA=1\r\n[X]\r\nB=1\r\n",       // B stands behind the section's end
+      "[VARIABLES] A=1 B=0",                        // the end of the file ends the section
+  };
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    const std::string plain = kHead + "[C]\r\n" + conditions + "\r\n" + section;
+    Twins twins(plain);
+    for (Side* side : {&twins.scan, &twins.index}) {
+      side->e.layout.VariablesPos = side->e.layout.FindSection("[VARIABLES]");
+      side->e.variables.ResetVariables();
+    }
+    const auto evaluate = [&](Side& side, size_t at) {
+      side.e.reader.TextPos = static_cast<int32_t>(at);
+      side.reports.messages.clear();
+      const int value = side.e.variables.Evaluate();
+      return std::to_string(value) + " " + std::to_string(side.e.reader.TextPos) + " " +
+             std::to_string(side.e.reader.LastChar) + " " +
+             std::to_string(side.reports.messages.size());
+    };
+    for (int round = 0; round < 2; ++round) {
+      for (size_t at = plain.find('('); at < plain.find("\r\n[V"); at = plain.find('(', at + 1)) {
+        EXPECT_EQ(evaluate(twins.index, at), evaluate(twins.scan, at)) << at;
+      }
+    }
+  }
+}
+
 TEST(IntegrityInBulk, GivesTheCodeAndPositionOfTheReader) {
   std::mt19937 random(7);
   std::string big(70000, 'x');
