@@ -70,17 +70,8 @@ uint8_t Reader::GetAbsCharSlowly() {
   return data[0];
 }
 
-uint8_t Reader::GetChar() {
-  for (;;) {
-    uint8_t ch = GetAbsChar();
-    if (ch == 9 || ch == 10 || ch == 13) ch = 32;
-    if (ch < 32 && ch != 26)
-      e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
-    const uint8_t old_last = LastChar;
-    LastChar = ch;
-    if (ch == 32 && old_last == 32) continue;
-    return ch;
-  }
+void Reader::ReportControlChar() {
+  e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
 }
 
 uint8_t Reader::GetNonBlank() {

@@ -29,7 +29,22 @@ class Reader {
   }
   // GetAbsChar with line ends and tabs made blanks, runs of blanks folded, control characters
   // reported.
-  uint8_t GetChar();
+  uint8_t GetChar() {
+    for (;;) {
+      uint8_t ch = GetAbsChar();
+      if (ch < 32) {
+        if (ch == 9 || ch == 10 || ch == 13) {
+          ch = 32;
+        } else if (ch != 26) {
+          ReportControlChar();
+        }
+      }
+      const uint8_t old_last = LastChar;
+      LastChar = ch;
+      if (ch == 32 && old_last == 32) continue;
+      return ch;
+    }
+  }
   // The next character of GetChar that is not a blank; applies ModifiedStop.
   uint8_t GetNonBlank();
   void SetTextPos(int32_t position) { TextPos = position; }
@@ -62,6 +77,7 @@ class Reader {
 
  private:
   uint8_t GetAbsCharSlowly();
+  void ReportControlChar();
 
   Engine& e;
 };

@@ -44,6 +44,7 @@ void SectionIndex::Build() {
   usable_ = false;
   text_length_ = r.TextLength;
   names_.clear();
+  texts_.clear();
   end_marks_.clear();
   control_bytes_.clear();
   if (r.TextLength == 0 || r.TextFile < 0 || r.TextLength > INT32_MAX) return;
@@ -51,7 +52,7 @@ void SectionIndex::Build() {
 
   // Room for one chunk behind the bytes kept from the one before: the start of a name whose end
   // the next chunk holds.
-  const size_t most_names = r.TextLength / 64 + 16384;
+  const size_t most_names = r.TextLength / 128 + 16384;
   std::vector<uint8_t> buffer(kChunk + kLongestText);
   size_t held = 0;
   uint32_t held_pos = 0;  // file position of buffer[0]
@@ -96,7 +97,10 @@ void SectionIndex::Build() {
         hash = Mix(hash, FoldCase(c));
         if (c != ']') continue;
         if (names_.size() == most_names) return;
-        names_.push_back({hash, static_cast<int32_t>(held_pos + q), static_cast<uint8_t>(j + 1)});
+        const auto text_at = static_cast<uint32_t>(texts_.size());
+        for (size_t k = 0; k <= j; ++k) texts_.push_back(FoldCase(buffer[q + k]));
+        names_.push_back(
+            {hash, static_cast<int32_t>(held_pos + q), text_at, static_cast<uint8_t>(j + 1)});
       }
     }
     std::memmove(buffer.data(), buffer.data() + limit, held - limit);
@@ -107,6 +111,7 @@ void SectionIndex::Build() {
     return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
   });
   names_.shrink_to_fit();
+  texts_.shrink_to_fit();
   usable_ = true;
 }
 
@@ -119,18 +124,6 @@ bool SectionIndex::Ready() {
 bool SectionIndex::ReadsCleanly(int32_t from, int32_t to) {
   if (!Enabled || e.reader.TextLength == 0 || from < 0 || !Ready()) return false;
   return FirstFrom(control_bytes_, static_cast<uint32_t>(from), INT32_MAX) >= to;
-}
-
-SectionIndex::Match SectionIndex::HoldsAt(int32_t pos, const uint8_t* text, uint16_t length) {
-  const Reader& r = e.reader;
-  uint8_t bytes[kLongestText];
-  if (e.pc.SeekFile(r.TextFile, pos, SeekFrom::Start) != pos) return Match::kUnknown;
-  if (e.pc.ReadFile(r.TextFile, bytes, length) != length) return Match::kUnknown;
-  Reader::Cipher(bytes, length, static_cast<uint32_t>(pos), r.Key);
-  for (uint16_t i = 0; i < length; ++i) {
-    if (FoldCase(bytes[i]) != FoldCase(text[i])) return Match::kNo;
-  }
-  return Match::kYes;
 }
 
 bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer) {
@@ -150,17 +143,19 @@ bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answ
   const int32_t end = FirstFrom(end_marks_, start, static_cast<int32_t>(r.TextLength));
   const int32_t control = FirstFrom(control_bytes_, start, INT32_MAX);
 
+  uint8_t folded[kLongestText];
   uint64_t hash = kHashStart;
-  for (uint16_t i = 0; i < length; ++i) hash = Mix(hash, FoldCase(text[i]));
-  Name key{hash, static_cast<int32_t>(start), static_cast<uint8_t>(length)};
+  for (uint16_t i = 0; i < length; ++i) {
+    folded[i] = FoldCase(text[i]);
+    hash = Mix(hash, folded[i]);
+  }
+  Name key{hash, static_cast<int32_t>(start), 0, static_cast<uint8_t>(length)};
   auto it = std::lower_bound(names_.begin(), names_.end(), key, [](const Name& a, const Name& b) {
     return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
   });
   for (; it != names_.end() && it->hash == hash && it->length == length; ++it) {
     if (it->pos >= end) break;
-    const Match match = HoldsAt(it->pos, text, length);
-    if (match == Match::kUnknown) return false;
-    if (match == Match::kNo) continue;  // another name of the same hash
+    if (std::memcmp(texts_.data() + it->text_at, folded, length) != 0) continue;  // same hash
     const int32_t behind = it->pos + length;
     // A control character before the match is reported by the scan: only the scan can run.
     if (control < behind) return false;

@@ -37,8 +37,9 @@ class SectionIndex {
 
  private:
   struct Name {
-    uint64_t hash = 0;  // of the name with a to z as capitals, brackets included
-    int32_t pos = 0;    // where its "[" stands
+    uint64_t hash = 0;     // of the name with a to z as capitals, brackets included
+    int32_t pos = 0;       // where its "[" stands
+    uint32_t text_at = 0;  // where texts_ holds the name with a to z as capitals
     uint8_t length = 0;
   };
 
@@ -47,15 +48,11 @@ class SectionIndex {
   void Build();
   // Builds the index for the open file unless it is there; whether it can be used.
   bool Ready();
-  enum class Match { kYes, kNo, kUnknown };
-
-  // Whether the file holds `text` (a to z as capitals) at `pos`; kUnknown when it cannot be read.
-  Match HoldsAt(int32_t pos, const uint8_t* text, uint16_t length);
-
   uint32_t built_generation_ = 0;  // the reader's FileGeneration the index was built for
   bool usable_ = false;
   uint32_t text_length_ = 0;
-  std::vector<Name> names_;             // by hash, length, then position
+  std::vector<Name> names_;  // by hash, length, then position
+  std::vector<uint8_t> texts_;
   std::vector<int32_t> end_marks_;      // positions of byte 26, ascending
   std::vector<int32_t> control_bytes_;  // positions of the bytes GetChar reports, ascending
   Engine& e;
