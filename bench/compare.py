@@ -30,23 +30,31 @@ MB = 1000 * 1000
 WALK_TURNS = 2000
 
 
-def run(cmd, stdin_path, cwd, env=None):
-    """Wall time in seconds and peak RSS in KB of one run of cmd."""
-    full_env = dict(os.environ, VELLUMOR_CONSOLE="plain", **(env or {}))
+def run(cmd, stdin_path, cwd):
+    """Wall time in seconds and the output of one run of cmd."""
+    env = dict(os.environ, VELLUMOR_CONSOLE="plain")
     with open(stdin_path, "rb") as stdin:
         start = time.perf_counter()
-        child = subprocess.Popen(cmd, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                                 cwd=cwd, env=full_env)
-        output = child.stdout.read()
-        _, status, usage = os.wait4(child.pid, 0)
+        done = subprocess.run(cmd, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                              cwd=cwd, env=env)
         elapsed = time.perf_counter() - start
-    child.returncode = os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss, output
+    return elapsed, done.stdout
+
+
+def peak_rss(cmd, stdin_path, cwd):
+    """Peak RSS in KB of one run, by GNU time: a small process forks the program, so the figure
+    is the program's own (a fork of this Python would count Python's pages until the exec)."""
+    env = dict(os.environ, VELLUMOR_CONSOLE="plain")
+    with tempfile.NamedTemporaryFile("r") as report, open(stdin_path, "rb") as stdin:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + cmd, stdin=stdin,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=cwd, env=env)
+        return int(report.read().split()[-1])
 
 
 def best(cmd, stdin_path, cwd, repeat):
+    """The best wall time of `repeat` runs, the peak RSS of one more, and the first output."""
     runs = [run(cmd, stdin_path, cwd) for _ in range(repeat)]
-    return min(r[0] for r in runs), max(r[1] for r in runs), runs[0][2]
+    return min(r[0] for r in runs), peak_rss(cmd, stdin_path, cwd), runs[0][1]
 
 
 def instructions(cmd, stdin_path, cwd):
@@ -157,8 +165,10 @@ def main():
         check, check_rss, check_out = best(engine, exit_keys, game, max(1, args.repeat // 2))
         reports = check_out.count(b"Abort, Continue?")
         mb = length / MB
-        per_mb["start"].append(start / mb)
-        per_mb["check"].append(check / mb)
+        # The cost that does not grow with the file (the ring's start) is left out of the per-MB
+        # figures: they show how the work on the file grows.
+        per_mb["start"].append((start - ours_start) / mb)
+        per_mb["check"].append((check - ours_start) / mb)
         results.add(f"{size} MB read+XOR pass", pass_time * 1000, "ms")
         results.add(f"{size} MB start, integrity, first prompt, exit", start * 1000, "ms")
         results.add(f"{size} MB full DEBUG=ON check to exit", check * 1000, "ms", note=f"{reports} reports")
@@ -179,6 +189,8 @@ def main():
     if len(sizes) > 1:
         for what, values in per_mb.items():
             spread = max(values) / min(values)
+            for size, value in zip(sizes, values):
+                results.add(f"{size} MB {what} per MB beyond the ring's start", value * 1000, "ms")
             results.add(f"{what} time per MB, largest / smallest of {sizes[0]}-{sizes[-1]} MB", spread, "x",
                         "<= 1.5", spread <= 1.5)
 

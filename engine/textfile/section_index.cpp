@@ -28,6 +28,13 @@ bool IsNameByte(uint8_t c) {
   return c >= 32 && c != ' ' && c != '[';
 }
 
+// The end mark, and the control characters that GetChar reports.
+// Without branches (& for &&), so that a loop over it becomes vector code.
+bool IsSpecialByte(uint8_t c) {
+  return (c < 32) & (c != 9) & (c != 10) & (c != 13);
+}
+constexpr size_t kBlock = 64;
+
 // The first entry of an ascending list at or after `from`, or `none`.
 int32_t FirstFrom(const std::vector<int32_t>& positions, uint32_t from, int32_t none) {
   const auto it =
@@ -45,6 +52,7 @@ void SectionIndex::Build() {
   text_length_ = r.TextLength;
   names_.clear();
   texts_.clear();
+  buckets_.clear();
   end_marks_.clear();
   control_bytes_.clear();
   if (r.TextLength == 0 || r.TextFile < 0 || r.TextLength > INT32_MAX) return;
@@ -63,18 +71,15 @@ void SectionIndex::Build() {
     if (e.pc.ReadFile(r.TextFile, fresh, static_cast<uint16_t>(want)) != static_cast<int32_t>(want))
       return;
     Reader::Cipher(fresh, want, next, r.Key);
-    for (size_t at = 0; at < want; at += 8) {
-      const size_t end = std::min(want, at + 8);
-      if (end == at + 8) {
-        // Eight bytes at a time: only a word with a byte below 32 in it (line ends mostly) is
-        // looked at byte by byte. The test may flag a word without one, never miss one.
-        uint64_t word;
-        std::memcpy(&word, fresh + at, 8);
-        if (((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) == 0) continue;
-      }
+    for (size_t at = 0; at < want; at += kBlock) {
+      const size_t end = std::min(want, at + kBlock);
+      // A block at a time (the compiler makes this one vector loop): most hold no special byte.
+      uint8_t special = 0;
+      for (size_t i = at; i < end; ++i) special |= static_cast<uint8_t>(IsSpecialByte(fresh[i]));
+      if (special == 0) continue;
       for (size_t i = at; i < end; ++i) {
         const uint8_t c = fresh[i];
-        if (c >= 32 || c == 9 || c == 10 || c == 13) continue;
+        if (!IsSpecialByte(c)) continue;
         std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
         if (list.size() == kMostSpecialBytes) return;
         list.push_back(static_cast<int32_t>(next + i));
@@ -112,6 +117,15 @@ void SectionIndex::Build() {
   });
   names_.shrink_to_fit();
   texts_.shrink_to_fit();
+  // Where each range of hashes begins, so that a lookup searches a few names, not all of them.
+  bucket_bits_ = 4;
+  while (bucket_bits_ < 20 && (size_t{1} << bucket_bits_) < names_.size()) ++bucket_bits_;
+  buckets_.assign((size_t{1} << bucket_bits_) + 1, 0);
+  size_t first = 0;
+  for (size_t b = 0; b < buckets_.size(); ++b) {
+    while (first < names_.size() && Bucket(names_[first].hash) < b) ++first;
+    buckets_[b] = static_cast<uint32_t>(first);
+  }
   usable_ = true;
 }
 
@@ -150,10 +164,13 @@ bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answ
     hash = Mix(hash, folded[i]);
   }
   Name key{hash, static_cast<int32_t>(start), 0, static_cast<uint8_t>(length)};
-  auto it = std::lower_bound(names_.begin(), names_.end(), key, [](const Name& a, const Name& b) {
-    return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
-  });
-  for (; it != names_.end() && it->hash == hash && it->length == length; ++it) {
+  const size_t bucket = Bucket(hash);
+  const auto bucket_end = names_.begin() + buckets_[bucket + 1];
+  auto it = std::lower_bound(
+      names_.begin() + buckets_[bucket], bucket_end, key, [](const Name& a, const Name& b) {
+        return std::tie(a.hash, a.length, a.pos) < std::tie(b.hash, b.length, b.pos);
+      });
+  for (; it != bucket_end && it->hash == hash && it->length == length; ++it) {
     if (it->pos >= end) break;
     if (std::memcmp(texts_.data() + it->text_at, folded, length) != 0) continue;  // same hash
     const int32_t behind = it->pos + length;

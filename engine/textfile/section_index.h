@@ -7,6 +7,7 @@
 // character on the way (the scan reports each one it reads), a file that could not be read whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,6 +54,10 @@ class SectionIndex {
   uint32_t text_length_ = 0;
   std::vector<Name> names_;  // by hash, length, then position
   std::vector<uint8_t> texts_;
+  // buckets_[b] is the first name whose hash has its top bucket_bits_ bits at b or above.
+  std::vector<uint32_t> buckets_;
+  int bucket_bits_ = 4;
+  size_t Bucket(uint64_t hash) const { return static_cast<size_t>(hash >> (64 - bucket_bits_)); }
   std::vector<int32_t> end_marks_;      // positions of byte 26, ascending
   std::vector<int32_t> control_bytes_;  // positions of the bytes GetChar reports, ascending
   Engine& e;
