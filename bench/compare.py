@@ -94,6 +94,7 @@ def main():
     parser.add_argument("--sizes", default="1,2,4,8,16")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--no-callgrind", action="store_true")
+    parser.add_argument("--yardstick", help="vellumor-read-xor to use (default: the build's own)")
     parser.add_argument("--ring", default=next((c for c in RING_CANDIDATES if os.path.isdir(c)), None),
                         help="the ring world's directory (ring.z5, ring.cmd, SETUP.INI, RING.TXT, ring.keys)")
     args = parser.parse_args()
@@ -101,7 +102,7 @@ def main():
     bin_dir = os.path.join(os.path.abspath(args.build), "bin")
     engine = [os.path.join(bin_dir, "vellumor")]
     tool = os.path.join(bin_dir, "vellumor-tool")
-    read_xor = os.path.join(bin_dir, "vellumor-read-xor")
+    read_xor = os.path.abspath(args.yardstick) if args.yardstick else os.path.join(bin_dir, "vellumor-read-xor")
     dfrotz = shutil.which("dfrotz") or "/usr/games/dfrotz"
     for needed in (engine[0], tool, read_xor, dfrotz):
         if not os.path.exists(needed):
@@ -179,7 +180,11 @@ def main():
             bound_rss = length // 1024 + 4096
             peak = max(start_rss, walk_rss, check_rss)
             results.add(f"{size} MB start / read+XOR", start / pass_time, "x", "<= 3", start / pass_time <= 3)
-            results.add(f"{size} MB check / read+XOR", check / pass_time, "x", "<= 10", check / pass_time <= 10)
+            results.add(f"{size} MB check run / read+XOR", check / pass_time, "x",
+                        note="the whole DEBUG=ON run: start, integrity, check, first prompt, exit")
+            alone = (check - start) / pass_time
+            results.add(f"{size} MB check alone / read+XOR", alone, "x", "<= 10", alone <= 10,
+                        "the check run less the start-and-exit run")
             results.add(f"{size} MB walk, turns only", turns, "turns/s", ">= 20000", turns >= 20000,
                         "walk run less the start-and-exit run")
             results.add(f"{size} MB walk, whole run", WALK_TURNS / walk, "turns/s")

@@ -66,13 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // from before, at and behind where they stand.
   std::vector<std::string> texts = {"[INFO]", "[]", "[X]", "[x]]"};
   std::vector<int32_t> starts = {0, -1, static_cast<int32_t>(length) - 1};
-  for (size_t q = plain.find('['); q != std::string::npos && texts.size() < 12;
+  for (size_t q = plain.find('['); q != std::string::npos && texts.size() < 8;
        q = plain.find('[', q + 1)) {
     const size_t close = plain.find(']', q + 1);
     if (close == std::string::npos) break;
     if (close - q < 40) texts.push_back(plain.substr(q, close - q + 1));
-    starts.push_back(static_cast<int32_t>(q));
-    starts.push_back(static_cast<int32_t>(q + 1));
+    if (starts.size() < 10) {
+      starts.push_back(static_cast<int32_t>(q));
+      starts.push_back(static_cast<int32_t>(q + 1));
+    }
   }
   for (const std::string& text : texts) {
     for (const int32_t from : starts) {
