@@ -25,7 +25,7 @@ uint64_t Mix(uint64_t hash, uint8_t c) {
 // A byte that can stand inside a bracketed name as the scan reads it unchanged, one byte for one
 // character: no blank or line end (the scan folds those), no "[", no end mark, nothing reported.
 bool IsNameByte(uint8_t c) {
-  return c >= 32 && c != ' ' && c != '[';
+  return c > ' ' && c != '[';
 }
 
 // The end mark, and the control characters that GetChar reports.
@@ -46,17 +46,27 @@ int32_t FirstFrom(const std::vector<int32_t>& positions, uint32_t from, int32_t 
 }  // namespace
 
 void SectionIndex::Build() {
+  built_generation_ = e.reader.FileGeneration;
+  text_length_ = e.reader.TextLength;
+  names_ = {};
+  texts_ = {};
+  buckets_ = {};
+  end_marks_ = {};
+  control_bytes_ = {};
+  usable_ = Scan();
+  if (!usable_) {
+    // Nothing half-built is kept: the scan answers every search of this file.
+    names_ = {};
+    texts_ = {};
+    end_marks_ = {};
+    control_bytes_ = {};
+  }
+}
+
+bool SectionIndex::Scan() {
   const Reader& r = e.reader;
-  built_generation_ = r.FileGeneration;
-  usable_ = false;
-  text_length_ = r.TextLength;
-  names_.clear();
-  texts_.clear();
-  buckets_.clear();
-  end_marks_.clear();
-  control_bytes_.clear();
-  if (r.TextLength == 0 || r.TextFile < 0 || r.TextLength > INT32_MAX) return;
-  if (e.pc.SeekFile(r.TextFile, 0, SeekFrom::Start) != 0) return;
+  if (r.TextLength == 0 || r.TextFile < 0 || r.TextLength > INT32_MAX) return false;
+  if (e.pc.SeekFile(r.TextFile, 0, SeekFrom::Start) != 0) return false;
 
   // Room for one chunk behind the bytes kept from the one before: the start of a name whose end
   // the next chunk holds.
@@ -69,7 +79,7 @@ void SectionIndex::Build() {
     const size_t want = std::min<size_t>(kChunk, r.TextLength - next);
     uint8_t* fresh = buffer.data() + held;
     if (e.pc.ReadFile(r.TextFile, fresh, static_cast<uint16_t>(want)) != static_cast<int32_t>(want))
-      return;
+      return false;
     Reader::Cipher(fresh, want, next, r.Key);
     for (size_t at = 0; at < want; at += kBlock) {
       const size_t end = std::min(want, at + kBlock);
@@ -81,7 +91,7 @@ void SectionIndex::Build() {
         const uint8_t c = fresh[i];
         if (!IsSpecialByte(c)) continue;
         std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
-        if (list.size() == kMostSpecialBytes) return;
+        if (list.size() == kMostSpecialBytes) return false;
         list.push_back(static_cast<int32_t>(next + i));
       }
     }
@@ -101,7 +111,7 @@ void SectionIndex::Build() {
         if (!IsNameByte(c)) break;
         hash = Mix(hash, FoldCase(c));
         if (c != ']') continue;
-        if (names_.size() == most_names) return;
+        if (names_.size() == most_names) return false;
         const auto text_at = static_cast<uint32_t>(texts_.size());
         for (size_t k = 0; k <= j; ++k) texts_.push_back(FoldCase(buffer[q + k]));
         names_.push_back(
@@ -126,7 +136,7 @@ void SectionIndex::Build() {
     while (first < names_.size() && Bucket(names_[first].hash) < b) ++first;
     buckets_[b] = static_cast<uint32_t>(first);
   }
-  usable_ = true;
+  return true;
 }
 
 bool SectionIndex::Ready() {

@@ -47,6 +47,8 @@ class SectionIndex {
   // One pass over the file; leaves the index unusable when the file cannot be read whole or
   // holds more names or special bytes than are worth keeping.
   void Build();
+  // The pass itself; false when the index cannot be used.
+  bool Scan();
   // Builds the index for the open file unless it is there; whether it can be used.
   bool Ready();
   uint32_t built_generation_ = 0;  // the reader's FileGeneration the index was built for

@@ -156,6 +156,14 @@ TEST(SectionIndex, NamesAcrossTheReadsOfTheIndexAreFound) {
   }
 }
 
+TEST(SectionIndex, AFileOfManyControlCharactersIsLeftToTheScan) {
+  // More control characters than the index keeps: every search scans, with every report.
+  Twins twins(kHead + "[X]" + std::string(5000, '\x01') + "[HALL]\r\n[Y]");
+  EXPECT_EQ(twins.Expect("[HALL]", 0).reports.size(), 5000u);
+  EXPECT_EQ(twins.Expect("[Y]", 5050).reports.size(), 0u);
+  EXPECT_EQ(twins.Expect("[X]", 0).found, 49);
+}
+
 TEST(SectionIndex, GivesTheScansAnswerOnGeneratedTexts) {
   // Bytes that matter to a search, and searches for names that are there and near them.
   std::mt19937 random(20261222);
