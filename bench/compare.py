@@ -92,7 +92,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(SOURCE, "build-bench"))
     parser.add_argument("--out", default=os.path.join(HERE, "results", "latest.txt"))
     parser.add_argument("--sizes", default="1,2,4,8,16")
-    parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--repeat", type=int, default=9)
     parser.add_argument("--no-callgrind", action="store_true")
     parser.add_argument("--yardstick", help="vellumor-read-xor to use (default: the build's own)")
     parser.add_argument("--ring", default=next((c for c in RING_CANDIDATES if os.path.isdir(c)), None),
@@ -139,8 +139,9 @@ def main():
     results.add("ring walkthrough, dfrotz", moves / frotz_walk, "moves/s")
     ratio = frotz_walk / ours_walk
     results.add("ring walkthrough, ours / dfrotz", ratio, "x", ">= 15", ratio >= 15)
+    ring_instructions = None
     if not args.no_callgrind:
-        ours_i = instructions(engine, exit_keys, ring)
+        ours_i = ring_instructions = instructions(engine, exit_keys, ring)
         frotz_i = instructions(frotz, frotz_quit, ring)
         if ours_i and frotz_i:
             results.add("ring start and exit instructions, ours", ours_i, "instructions")
@@ -149,7 +150,7 @@ def main():
 
     # Big games: load, the syntax check and a walk of far jumps, against one read+XOR pass.
     sizes = [int(s) for s in args.sizes.split(",")]
-    per_mb = {"start": [], "check": []}
+    per_mb = {"start": [], "check": [], "start instructions": []}
     for size in sizes:
         print(f"big game of {size} MB")
         game = os.path.join(work, f"game{size}")
@@ -162,10 +163,14 @@ def main():
         pass_time, _, _ = best([read_xor, "GAME.TXT"], exit_keys, game, args.repeat)
         start, start_rss, _ = best(engine, exit_keys, game, args.repeat)
         walk, walk_rss, walk_out = best(engine, os.path.join(game, "walk.keys"), game, args.repeat)
+        start_i = None if args.no_callgrind else instructions(engine, exit_keys, game)
         shutil.copy(os.path.join(game, "SETUP.DBG"), os.path.join(game, "SETUP.INI"))
         check, check_rss, check_out = best(engine, exit_keys, game, max(1, args.repeat // 2))
         reports = check_out.count(b"Abort, Continue?")
         mb = length / MB
+        if start_i:
+            per_mb["start instructions"].append((start_i - (ring_instructions or 0)) / mb)
+            results.add(f"{size} MB start and exit instructions", start_i, "instructions")
         # The cost that does not grow with the file (the ring's start) is left out of the per-MB
         # figures: they show how the work on the file grows.
         per_mb["start"].append((start - ours_start) / mb)
@@ -193,10 +198,16 @@ def main():
             results.add(f"{size} MB walk, turns only", turns, "turns/s")
     if len(sizes) > 1:
         for what, values in per_mb.items():
+            if len(values) != len(sizes):
+                continue
             spread = max(values) / min(values)
             for size, value in zip(sizes, values):
-                results.add(f"{size} MB {what} per MB beyond the ring's start", value * 1000, "ms")
-            results.add(f"{what} time per MB, largest / smallest of {sizes[0]}-{sizes[-1]} MB", spread, "x",
+                if what == "start instructions":
+                    results.add(f"{size} MB start instructions per MB beyond the ring's", value,
+                                "instructions")
+                else:
+                    results.add(f"{size} MB {what} per MB beyond the ring's start", value * 1000, "ms")
+            results.add(f"{what} per MB, largest / smallest of {sizes[0]}-{sizes[-1]} MB", spread, "x",
                         "<= 1.5", spread <= 1.5)
 
     shutil.rmtree(work)
