@@ -1,6 +1,7 @@
 // Any game text: every search for a bracketed name gives with the index what the character scan
-// gives (position, TextPos, LastChar and reports), and the integrity code in bulk is the code
-// read byte by byte. Any difference aborts.
+// gives (position, TextPos, LastChar and reports), conditions give the same with the variables'
+// lookups remembered as by the scan, and the integrity code in bulk is the code read byte by
+// byte. Any difference aborts.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +87,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       }
     }
+  }
+
+  // Conditions wherever a "(" stands: the variables looked up the second time from what the
+  // first lookup found, on one side, and by the scan on the other.
+  try {
+    for (Side* side : {&scan, &index}) {
+      side->e.reader.TextPos = 0;
+      side->e.layout.VariablesPos = side->e.layout.FindSection("[VARIABLES]");
+      side->e.variables.ResetVariables();
+    }
+    int conditions = 0;
+    for (size_t at = plain.find('('); at != std::string::npos && conditions < 16;
+         at = plain.find('(', at + 1), ++conditions) {
+      for (int twice = 0; twice < 2; ++twice) {
+        std::string outcome[2];
+        int i = 0;
+        for (Side* side : {&scan, &index}) {
+          side->e.reader.TextPos = static_cast<int32_t>(at);
+          side->reports.kept.clear();
+          const int value = side->e.variables.Evaluate();
+          outcome[i++] = std::to_string(value) + " " + std::to_string(side->e.reader.TextPos) +
+                         " " + std::to_string(side->e.reader.LastChar) + side->reports.kept;
+        }
+        Check(outcome[0] == outcome[1]);
+      }
+    }
+  } catch (const ProgramEnd&) {
+    std::abort();
   }
 
   scan.e.integrity.ComputeCodeByteByByte();
