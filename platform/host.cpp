@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit_signals.h"
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/vga_display.h"
@@ -117,10 +118,12 @@ HostSession::~HostSession() = default;
 
 int HostSession::Run(const std::function<int(Pc&)>& program) {
   int exit_code = 0;
+  int signal_number = 0;
   try {
     exit_code = program(*pc_);
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
+    signal_number = end.signal_number;
   } catch (...) {
     // Something went wrong past every handler: the terminal is put back first, so that the
     // report of what happened reaches the player's own screen.
@@ -131,6 +134,7 @@ int HostSession::Run(const std::function<int(Pc&)>& program) {
   pc_->Flush();
   // The terminal goes back while the screen it shows still exists.
   front_end_->Release();
+  if (signal_number != 0) EndBySignal(signal_number);
   return exit_code;
 }
 
