@@ -47,12 +47,16 @@ int32_t FirstFrom(const std::vector<int32_t>& positions, uint32_t from, int32_t 
 
 void SectionIndex::Build() {
   built_generation_ = e.reader.FileGeneration;
+  built_key_ = e.reader.Key;
+  built_file_ = e.reader.TextFile;
   text_length_ = e.reader.TextLength;
   names_ = {};
   texts_ = {};
   buckets_ = {};
   end_marks_ = {};
   control_bytes_ = {};
+  line_feeds_ = {};
+  lines_known_ = true;
   usable_ = Scan();
   if (!usable_) {
     // Nothing half-built is kept: the scan answers every search of this file.
@@ -61,6 +65,7 @@ void SectionIndex::Build() {
     end_marks_ = {};
     control_bytes_ = {};
   }
+  if (!usable_ || !lines_known_) line_feeds_ = {};
 }
 
 bool SectionIndex::Scan() {
@@ -71,6 +76,7 @@ bool SectionIndex::Scan() {
   // Room for one chunk behind the bytes kept from the one before: the start of a name whose end
   // the next chunk holds.
   const size_t most_names = r.TextLength / 128 + 16384;
+  const size_t most_lines = r.TextLength / 16 + 16384;
   std::vector<uint8_t> buffer(kChunk + kLongestText);
   size_t held = 0;
   uint32_t held_pos = 0;  // file position of buffer[0]
@@ -94,6 +100,19 @@ bool SectionIndex::Scan() {
         if (list.size() == kMostSpecialBytes) return false;
         list.push_back(static_cast<int32_t>(next + i));
       }
+    }
+    // Line feeds for the text line of a report; a file of little else is left to counting.
+    for (const uint8_t* at = fresh; lines_known_;) {
+      const void* feed = std::memchr(at, 10, static_cast<size_t>(fresh + want - at));
+      if (feed == nullptr) break;
+      at = static_cast<const uint8_t*>(feed);
+      if (line_feeds_.size() == most_lines) {
+        lines_known_ = false;
+        line_feeds_ = {};
+        break;
+      }
+      line_feeds_.push_back(static_cast<int32_t>(next + (at - fresh)));
+      ++at;
     }
     next += static_cast<uint32_t>(want);
     held += want;
@@ -141,13 +160,29 @@ bool SectionIndex::Scan() {
 
 bool SectionIndex::Ready() {
   const Reader& r = e.reader;
-  if (built_generation_ != r.FileGeneration) Build();
+  // The loading reports errors (and so asks for a text line) before it knows the key: what was
+  // built before is built again for the file as it is read now.
+  if (built_generation_ != r.FileGeneration || built_key_ != r.Key || built_file_ != r.TextFile) {
+    Build();
+  }
   return usable_ && text_length_ == r.TextLength;
 }
 
 bool SectionIndex::ReadsCleanly(int32_t from, int32_t to) {
   if (!Enabled || e.reader.TextLength == 0 || from < 0 || !Ready()) return false;
   return FirstFrom(control_bytes_, static_cast<uint32_t>(from), INT32_MAX) >= to;
+}
+
+bool SectionIndex::LineAt(int32_t position, int32_t& line) {
+  const Reader& r = e.reader;
+  if (!Enabled || r.TextLength == 0 || !Ready() || !lines_known_) return false;
+  // Counting reads from 0 up to the position, and stops at an end mark (the first one in the
+  // file, or the end of the file).
+  const int32_t end = end_marks_.empty() ? static_cast<int32_t>(r.TextLength) : end_marks_.front();
+  const int32_t limit = std::min(position, end);
+  line = 1 + static_cast<int32_t>(std::lower_bound(line_feeds_.begin(), line_feeds_.end(), limit) -
+                                  line_feeds_.begin());
+  return true;
 }
 
 bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer) {

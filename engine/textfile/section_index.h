@@ -7,6 +7,7 @@
 // character on the way (the scan reports each one it reads), a file that could not be read whole.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,10 @@ class SectionIndex {
   // reading there again gives the same result; false also when the index cannot tell.
   bool ReadsCleanly(int32_t from, int32_t to);
 
+  // The number of the text line at `position` as GetTextLine counts it (1 and a line for every
+  // line feed before it, up to the first end mark); false when only counting can tell.
+  bool LineAt(int32_t position, int32_t& line);
+
   // Off: every search scans (tests compare both ways).
   bool Enabled = true;
 
@@ -51,7 +56,10 @@ class SectionIndex {
   bool Scan();
   // Builds the index for the open file unless it is there; whether it can be used.
   bool Ready();
-  uint32_t built_generation_ = 0;  // the reader's FileGeneration the index was built for
+  // The file the index was built for: the reader's FileGeneration, key and handle then.
+  uint32_t built_generation_ = 0;
+  std::array<uint8_t, 4> built_key_{};
+  int16_t built_file_ = -1;
   bool usable_ = false;
   uint32_t text_length_ = 0;
   std::vector<Name> names_;  // by hash, length, then position
@@ -62,6 +70,8 @@ class SectionIndex {
   size_t Bucket(uint64_t hash) const { return static_cast<size_t>(hash >> (64 - bucket_bits_)); }
   std::vector<int32_t> end_marks_;      // positions of byte 26, ascending
   std::vector<int32_t> control_bytes_;  // positions of the bytes GetChar reports, ascending
+  std::vector<int32_t> line_feeds_;     // positions of byte 10, ascending
+  bool lines_known_ = false;            // line_feeds_ holds every one of them
   Engine& e;
 };
 

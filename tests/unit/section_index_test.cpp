@@ -164,6 +164,42 @@ TEST(SectionIndex, AFileOfManyControlCharactersIsLeftToTheScan) {
   EXPECT_EQ(twins.Expect("[X]", 0).found, 49);
 }
 
+TEST(SectionIndex, TextLinesOfReportsAreCountedAsByTheScan) {
+  const std::string bodies[] = {
+      "[HALL]\r\nM (a)\r\n\r\nN: G X\nS: G Y\r\n",
+      "[HALL]\r\nM (a)\r\n\x1a\r\n[X]\r\n\r\n",  // no line counts behind an end mark
+      "[HALL]\rM (a)\rN: G X\r",                 // carriage returns alone end no line
+      std::string(3000, '\n'),                   // nothing but line feeds
+  };
+  for (const std::string& body : bodies) {
+    const std::string plain = kHead + body;
+    Twins twins(plain);
+    for (int32_t at = -2; at < static_cast<int32_t>(plain.size()) + 3; ++at) {
+      std::string outcome[2];
+      int i = 0;
+      for (Side* side : {&twins.scan, &twins.index}) {
+        side->e.reader.TextPos = at;
+        side->e.reader.LastChar = 'x';
+        const int32_t line = side->e.errors.GetTextLine();
+        outcome[i++] = std::to_string(line) + " " + std::to_string(side->e.reader.TextPos) + " " +
+                       std::to_string(side->e.reader.LastChar);
+      }
+      EXPECT_EQ(outcome[1], outcome[0]) << at;
+    }
+  }
+}
+
+TEST(SectionIndex, AnIndexBuiltBeforeTheKeyIsBuiltAgain) {
+  // The loading may report an error (and count text lines) before it has derived the key.
+  Twins twins(kHead + "[HALL]\r\n[CELLAR]\r\n");
+  const auto key = twins.index.e.reader.Key;
+  twins.index.e.reader.Key = {0, 0, 0, 0};
+  twins.index.e.reader.TextPos = 30;
+  twins.index.e.errors.GetTextLine();
+  twins.index.e.reader.Key = key;
+  EXPECT_NE(twins.Expect("[CELLAR]", 0).found, 0);
+}
+
 TEST(SectionIndex, GivesTheScansAnswerOnGeneratedTexts) {
   // Bytes that matter to a search, and searches for names that are there and near them.
   std::mt19937 random(20261222);
