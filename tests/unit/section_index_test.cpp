@@ -190,14 +190,20 @@ TEST(SectionIndex, TextLinesOfReportsAreCountedAsByTheScan) {
 }
 
 TEST(SectionIndex, AnIndexBuiltBeforeTheKeyIsBuiltAgain) {
-  // The loading may report an error (and count text lines) before it has derived the key.
-  Twins twins(kHead + "[HALL]\r\n[CELLAR]\r\n");
-  const auto key = twins.index.e.reader.Key;
-  twins.index.e.reader.Key = {0, 0, 0, 0};
-  twins.index.e.reader.TextPos = 30;
-  twins.index.e.errors.GetTextLine();
-  twins.index.e.reader.Key = key;
-  EXPECT_NE(twins.Expect("[CELLAR]", 0).found, 0);
+  // The loading may report an error (and count text lines) before it has derived the key. A
+  // plain file read with the key 01 01 01 01 shows no bracket and no control character, so an
+  // index kept from that reading would answer "not found" where the scan finds the place.
+  TempDir dir;
+  const std::string plain = "TEXTFILE00000000[INFO] [HALL] [CELLAR] ";
+  Side scan(plain, false);
+  Side index(plain, true);
+  index.e.reader.Key = {1, 1, 1, 1};
+  index.e.reader.TextPos = 30;
+  index.e.errors.GetTextLine();
+  index.e.reader.Key = {0, 0, 0, 0};
+  const Outcome expected = scan.Find("[CELLAR]", 0, 0);
+  EXPECT_NE(expected.found, 0);
+  EXPECT_EQ(index.Find("[CELLAR]", 0, 0), expected);
 }
 
 TEST(SectionIndex, GivesTheScansAnswerOnGeneratedTexts) {
