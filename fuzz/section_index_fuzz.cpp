@@ -1,7 +1,7 @@
 // Any game text: every search for a bracketed name gives with the index what the character scan
 // gives (position, TextPos, LastChar and reports), conditions give the same with the variables'
-// lookups remembered as by the scan, and the integrity code in bulk is the code read byte by
-// byte. Any difference aborts.
+// lookups remembered as by the scan, text lines of reports are looked up as they are counted, and
+// the integrity code in bulk is the code read byte by byte. Any difference aborts.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +115,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } catch (const ProgramEnd&) {
     std::abort();
+  }
+
+  // The text line of a report, counted and looked up, from everywhere the searches started.
+  for (const int32_t from : starts) {
+    for (const int32_t at : {from, from + 7, static_cast<int32_t>(length) + 1}) {
+      scan.e.reader.TextPos = index.e.reader.TextPos = at;
+      Check(scan.e.errors.GetTextLine() == index.e.errors.GetTextLine());
+      Check(scan.e.reader.TextPos == index.e.reader.TextPos);
+    }
   }
 
   scan.e.integrity.ComputeCodeByteByByte();
