@@ -241,7 +241,7 @@ void Pc::TakeTypedKeys() {
   }
 }
 
-uint8_t Pc::ReadCharWithEcho() {
+uint8_t Pc::ReadCharWithEcho(KeyWait wait) {
   uint8_t code = 0;
   if (pending_scan_code_) {
     code = *pending_scan_code_;
@@ -250,7 +250,7 @@ uint8_t Pc::ReadCharWithEcho() {
     uint16_t key_word = 0;
     while (!DequeueKey(key_word)) {
       Flush();
-      const Key key = front_end_.WaitKey();
+      const Key key = front_end_.WaitKeyFor(wait);
       if (key.kind == Key::Kind::EndOfInput) Terminate(130);
       EnqueueKey(static_cast<uint16_t>(key.scan_code << 8 | key.character));
     }

@@ -87,8 +87,9 @@ class Pc {
   // ---- DOS --------------------------------------------------------------------------------
   // INT 21h function 01h: waits for a key and echoes it. Returns its character code; an
   // extended key gives 0 and its scan code on the next call. Ctrl-C (byte 3) and the end of
-  // the front end's input end the program with exit code 130.
-  uint8_t ReadCharWithEcho();
+  // the front end's input end the program with exit code 130. `wait` tells the front end what
+  // the key is for; it changes nothing else.
+  uint8_t ReadCharWithEcho(KeyWait wait = KeyWait::Key);
   DosDate GetDate();
   DosTime GetTime();
   // Fixes the date and the time of day that GetDate and GetTime report, for reproducible runs.

@@ -554,5 +554,30 @@ TEST_F(Terminal, TheEditingKeysEditTheLineAsOnThePlainConsole) {
   pane.ExpectEndedWith(0);
 }
 
+// Reader mode on a terminal: the terminal's own line editing and echo serve, the text comes as
+// lines with its accents, every wait in words; Ctrl-C's signal ends the game as a break.
+TEST_F(Terminal, ReaderModeReadsLinesAndCtrlCIsABreak) {
+  WriteGame(dir, "852");
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " --lines --transcript t.log");
+  ASSERT_TRUE(pane.WaitFor("[Type a command.]")) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("Žluťoučký kůň úpěl ďábelské ódy."), std::string::npos);
+  pane.Type("loo");
+  pane.Keys("BSpace o k Enter");
+  // The game has no answer to LOOK: it describes the place again and waits.
+  ASSERT_TRUE(pane.WaitFor("look\n\nŽluťoučký kůň úpěl ďábelské ódy.\n\n[Type a command.]"))
+      << pane.Capture();
+  const std::string screen = pane.Capture();
+  EXPECT_NE(screen.find("\nlook\n"), std::string::npos) << "the terminal's own echo, edited";
+  EXPECT_EQ(screen.find("> look"), std::string::npos) << "no second echo";
+  // Ctrl-C's signal, sent to the engine alone: the shell around it in the pane would end too.
+  const pid_t engine = std::atoi(Shell("pgrep -P " + pane.Display("#{pane_pid}")).c_str());
+  ASSERT_GT(engine, 0);
+  kill(engine, SIGINT);
+  pane.ExpectEndedWith(130);
+  const std::string transcript = ReadFile(dir.path() + "/t.log");
+  EXPECT_NE(transcript.find("> look\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("[The game ended with exit code 130.]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vellumor
