@@ -3,10 +3,11 @@
 # install or the automatic updates at boot may hold the package manager's lock: then it waits.
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets.
+# frotz (dfrotz), valgrind and time: the side-by-side benchmarks of bench/compare.py.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev procps)
-# An X server of the tests' own for the window; dfrotz, valgrind and GNU time for the benchmarks.
-packages+=(xvfb frotz valgrind time)
+  clang libclang-rt-dev procps frotz valgrind time)
+# An X server of the tests' own for the window.
+packages+=(xvfb)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)
