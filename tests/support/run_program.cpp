@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/text_screen.h"
+#include "tests/support/teletype.h"
 
 extern char** environ;
 
@@ -70,7 +70,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 }
 
 std::string ScreenAfter(const std::string& output, int columns, int rows) {
-  TextScreen screen(columns, rows);
+  Teletype screen(columns, rows);
   screen.Write(output);
   return screen.Text();
 }

@@ -23,7 +23,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const std::string& input,
                      const std::map<std::string, std::string>& env = {});
 
-// The 80 x 25 text screen after `output` (rows joined by "\n", trailing blanks dropped).
+// The text screen after `output` (rows joined by "\n", trailing blanks dropped), as the tests'
+// own Teletype shows it, never the engine's model.
 std::string ScreenAfter(const std::string& output, int columns = 80, int rows = 25);
 
 }  // namespace vellumor::testing

@@ -1,0 +1,57 @@
+#include "tests/support/teletype.h"
+
+namespace vellumor::testing {
+
+Teletype::Teletype(int columns, int rows)
+    : columns_(columns), rows_(static_cast<size_t>(rows), std::string(columns, ' ')) {}
+
+void Teletype::LineFeed() {
+  column_ = 0;
+  if (row_ + 1 < Rows()) {
+    ++row_;
+    return;
+  }
+  rows_.erase(rows_.begin());
+  rows_.emplace_back(columns_, ' ');
+  ++scrolls_;
+}
+
+void Teletype::Glyph(char byte) {
+  rows_[row_][column_] = byte;
+  ++column_;
+  if (column_ == columns_) LineFeed();
+}
+
+void Teletype::Write(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (byte == '\n') {
+      LineFeed();
+    } else if (byte == '\r') {
+      column_ = 0;
+    } else if (byte == '\b') {
+      if (column_ > 0) --column_;
+    } else if (byte == '\a') {
+      ++bells_;
+    } else if (byte == '\t') {
+      // Blanks up to the next tab stop; a stop at the end of the row is the next row's start.
+      do {
+        Glyph(' ');
+      } while (column_ % 8 != 0);
+    } else {
+      Glyph(byte);
+    }
+  }
+}
+
+std::string Teletype::Text() const {
+  std::string text;
+  for (const std::string& row : rows_) {
+    const size_t end = row.find_last_not_of(' ');
+    text += end == std::string::npos ? "" : row.substr(0, end + 1);
+    text += '\n';
+  }
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace vellumor::testing
