@@ -91,6 +91,17 @@ bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv)
   return true;
 }
 
+// DOS's read-only attribute is the owner's write permission: a file without it is read-only also
+// for root, who could write it all the same.
+bool IsReadOnly(const char* path, const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0 || access(path, W_OK) != 0;
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && IsReadOnly(path.c_str(), info);
+}
+
 }  // namespace
 
 Pc::Pc(FrontEnd& front_end) : front_end_(front_end), frame_buffer_(kVgaWidth * kVgaHeight, 0) {
@@ -331,7 +342,8 @@ bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found
     } else if (!S_ISREG(info.st_mode)) {
       continue;
     }
-    if (access(entry->d_name, W_OK) != 0) data.attributes |= kAttrReadOnly;
+    data.written_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (IsReadOnly(entry->d_name, info)) data.attributes |= kAttrReadOnly;
     find_results_.push_back(data);
   }
   closedir(dir);
@@ -440,13 +452,15 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && unlink(path->c_str()) == 0;
+  return path && !IsReadOnly(*path) && unlink(path->c_str()) == 0;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto from_path = FindHostPath(from);
   if (!from_path) return false;
-  const auto to_path = FindHostPath(to) ? FindHostPath(to) : HostPathForNewFile(to);
+  const auto existing = FindHostPath(to);
+  if (existing && IsReadOnly(*existing)) return false;
+  const auto to_path = existing ? existing : HostPathForNewFile(to);
   return to_path && rename(from_path->c_str(), to_path->c_str()) == 0;
 }
 

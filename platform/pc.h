@@ -50,6 +50,9 @@ struct FindData {
   std::string name;  // 8.3, upper case, as DOS shows it
   uint8_t attributes = 0;
   uint32_t size = 0;
+  // When the file was last written (host clock, nanoseconds): DOS's file date and time, finer, so
+  // that of two files the newer is known.
+  int64_t written_ns = 0;
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -126,8 +129,9 @@ class Pc {
   // Writes the file's data through to the disk (DOS function 68h).
   bool CommitFile(int handle);
   bool CloseFile(int handle);
+  // Fails for a read-only file, as DOS refuses to delete one.
   bool DeleteFile(std::string_view name);
-  // Renames within the current directory; replaces an existing `to`.
+  // Renames within the current directory; replaces an existing `to` unless it is read-only.
   bool RenameFile(std::string_view from, std::string_view to);
   // True when `name` exists as an ordinary file.
   bool FileExists(std::string_view name);

@@ -8,6 +8,7 @@
 #include "engine/engine.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/save_size.h"
 
 namespace vellumor::tool {
 namespace {
@@ -109,6 +110,8 @@ int CheckGame(const Arguments& arguments, ListedReports& reports) {
 
   e.places.ResetGame();
   e.syntax.CheckSyntax();
+  // A warning, not a report: the game plays, but some saves cannot be written.
+  const std::string save_warning = SaveSizeWarning(e);
 
   // The engine's own code line, without its indent and line end.
   const size_t at = code_line.find("integrity code");
@@ -118,7 +121,7 @@ int CheckGame(const Arguments& arguments, ListedReports& reports) {
     code_line += " (computed " + CodeText(e.integrity.ComputedCode) +
                  ": the engine warns that the game has been modified)";
   }
-  std::printf("%s\n", code_line.c_str());
+  std::printf("%s%s\n", save_warning.c_str(), code_line.c_str());
   std::printf("%d report%s\n", reports.count, reports.count == 1 ? "" : "s");
   return reports.count == 0 ? kExitOk : kExitMismatch;
 }

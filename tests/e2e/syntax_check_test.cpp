@@ -170,5 +170,43 @@ TEST(SyntaxCheck, TheToolStopsAfterTenThousandReports) {
       << run.out.substr(run.out.size() - 200);
 }
 
+// A game whose saved games pass the string buffer is sound for the check, with a warning.
+TEST(SyntaxCheck, TheToolWarnsAboutSavesThatDoNotFit) {
+  const auto game = [](int variables, int name_length) {
+    std::string text = "TEXTFILE00000000\n[INFO]\nSTARTPOSITION=HALL\n[VARIABLES]\n";
+    for (int i = 0; i < variables; ++i) {
+      std::string name = "V" + std::to_string(1000 + i);
+      name.resize(static_cast<size_t>(name_length), 'X');
+      text += name + "=0\n";
+    }
+    return text +
+           "[HALL]\nM (A hall.)\nDOWN: G CELLAR_OF_THE_OLD_TOWER\n"
+           "[CELLAR_OF_THE_OLD_TOWER]\nM (A cellar.)\n";
+  };
+  const struct Case {
+    int variables, name_length;
+    std::string warning;
+  } cases[] = {
+      {190, 80, ""},
+      // 194 lines of 84 bytes, the header and the place line of the longest place: 16344 bytes.
+      {194, 80,
+       "warning: a saved game takes up to 16593 bytes, more than the 16367 that SAVE can write: "
+       "SAVE fails for a save name of more than 23 characters\n"},
+      {200, 79,
+       "warning: a saved game takes at least 16649 bytes, more than the 16367 that SAVE can "
+       "write: every SAVE fails\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string plain = game(c.variables, c.name_length);
+    WriteGame(dir, plain, false);
+    const auto run = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+    char code[9];
+    std::snprintf(code, sizeof code, "%08X", testing::ComputedCodeOf(plain));
+    EXPECT_EQ(run.out, c.warning + "integrity code " + code + "\n0 reports\n") << c.variables;
+    EXPECT_EQ(run.exit_code, 0) << c.variables;
+  }
+}
+
 }  // namespace
 }  // namespace vellumor
