@@ -35,7 +35,7 @@ void Integrity::ComputeCode() {
     ComputedCode += (static_cast<uint32_t>(x) << s) + static_cast<uint32_t>(mixed) * Multiplier;
     ComputedCode ^= ComputedCode % FoldDivisor;
     w = x;
-    if (b == 26) break;
+    if (b == kEndOfText) break;
   }
 
   r.SetTextPos(kTextStart);
@@ -45,7 +45,7 @@ void Integrity::ComputeCode() {
     const uint16_t sum = static_cast<uint16_t>(b + static_cast<uint16_t>(p % AddModulus));
     const uint32_t y = static_cast<uint32_t>(sum % ValueModulus);
     ComputedCode ^= y << (p % ShiftModulus2);
-    if (b == 26) break;
+    if (b == kEndOfText) break;
   }
 }
 

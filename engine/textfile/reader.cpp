@@ -28,7 +28,7 @@ uint8_t Reader::GetAbsChar() {
   if (TextLength == 0) StopIfNoText();
   const int32_t p = TextPos;
   TextPos = static_cast<int32_t>(static_cast<uint32_t>(p) + 1);
-  if (static_cast<uint32_t>(p) >= TextLength) return 26;
+  if (static_cast<uint32_t>(p) >= TextLength) return kEndOfText;
 
   uint16_t block = CacheLast;
   for (int tries = 0; tries < kBlocks; ++tries) {
@@ -59,7 +59,7 @@ uint8_t Reader::GetChar() {
   for (;;) {
     uint8_t ch = GetAbsChar();
     if (ch == 9 || ch == 10 || ch == 13) ch = 32;
-    if (ch < 32 && ch != 26)
+    if (ch < 32 && ch != kEndOfText)
       e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
     const uint8_t old_last = LastChar;
     LastChar = ch;

@@ -90,13 +90,13 @@ TEST_F(PcTest, TheKeyboardRingStartsEmptyAtItsFirstWord) {
 
 TEST_F(PcTest, TypedAheadKeysStandInTheRingWhenItIsLookedAt) {
   front_end.Type("ab");
-  front_end.typed.push_back(Key{Key::Kind::Pressed, 0, 72});  // Up
+  front_end.typed.push_back(Key{Key::Kind::Pressed, 0, dos_keys::kUp});
   EXPECT_EQ(pc.PeekWord(kBios, kTail), 0x0024);
   EXPECT_EQ(pc.PeekWord(kBios, kHead), 0x001E);
   EXPECT_EQ(pc.PeekWord(kBios, 0x001E), 'a');
   EXPECT_EQ(pc.PeekWord(kBios, 0x0020), 'b');
-  EXPECT_EQ(pc.PeekWord(kBios, 0x0022), 72 << 8);
-  EXPECT_EQ(ReadChars(4), std::string("ab\0H", 4));
+  EXPECT_EQ(pc.PeekWord(kBios, 0x0022), dos_keys::kUp << 8);
+  EXPECT_EQ(ReadChars(4), "ab" + testing::ExtendedKey(dos_keys::kUp));
   EXPECT_EQ(front_end.key_waits, 0);
 }
 
@@ -132,16 +132,16 @@ TEST_F(PcTest, WritingTheTailIntoTheHeadDropsTypedAheadKeys) {
 }
 
 TEST_F(PcTest, CharacterInputEchoesAndGivesAnExtendedKeyInTwoCalls) {
-  front_end.keys = std::string("x\0;", 3);  // x, then F1
+  front_end.keys = "x" + testing::ExtendedKey(dos_keys::kF1);
   EXPECT_EQ(pc.ReadCharWithEcho(), 'x');
   EXPECT_EQ(pc.ReadCharWithEcho(), 0);
-  EXPECT_EQ(pc.ReadCharWithEcho(), 59);
+  EXPECT_EQ(pc.ReadCharWithEcho(), dos_keys::kF1);
   pc.Flush();
-  EXPECT_EQ(front_end.output, std::string("x\0;", 3));
+  EXPECT_EQ(front_end.output, "x" + testing::ExtendedKey(dos_keys::kF1));
 }
 
 TEST_F(PcTest, CtrlCAndTheEndOfInputEndTheProgramWith130) {
-  front_end.keys = "\x03";
+  front_end.keys = std::string(1, dos_keys::kCharBreak);
   try {
     pc.ReadCharWithEcho();
     ADD_FAILURE() << "Ctrl-C did not end the program";
