@@ -14,7 +14,7 @@ class Reader {
   static constexpr int kBlockSize = 4096;
   static constexpr int kBlocks = 4;
 
-  explicit Reader(Engine& e) : e(e) {}
+  explicit Reader(Engine& engine) : e(engine) {}
 
   // The plain byte at TextPos through the cache; advances TextPos; 26 past the end.
   uint8_t GetAbsChar();

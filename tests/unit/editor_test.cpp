@@ -448,7 +448,7 @@ TEST(Editor, TheScreenFollowsTheLine) {
                        dos_keys::kF9,
                        1,
                        200};
-  for (const uint16_t columns : {80, 40}) {
+  for (const uint16_t columns : std::initializer_list<uint16_t>{80, 40}) {
     const int width = columns - 8;
     Editing ed(columns);
     ed.UseText(kFKeys);
@@ -501,7 +501,8 @@ TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
       keys += static_cast<char>(b);
     }
   }
-  for (const uint16_t columns : {80, 40, 0, 8, 9, 10, 48, 255, 300, 65535}) {
+  for (const uint16_t columns :
+       std::initializer_list<uint16_t>{80, 40, 0, 8, 9, 10, 48, 255, 300, 65535}) {
     SCOPED_TRACE(columns);
     Editing ed(columns == 40 ? 40 : 80);
     ed.e.services.Columns = columns;

@@ -12,7 +12,6 @@ namespace vellumor {
 namespace {
 
 using testing::ComputedCodeOf;
-using testing::Encipher;
 using testing::FakePc;
 using testing::RecordedReports;
 using testing::SealGameText;

@@ -74,7 +74,8 @@ TEST_F(PcTest, EveryVideoModeHasItsTextGrid) {
 TEST_F(PcTest, AnUnknownVideoModeLeavesModeAndScreen) {
   EXPECT_EQ(pc.GetVideoMode(), 0x03);
   pc.Write("kept");
-  for (const uint16_t mode : {0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x14, 0x103}) {
+  for (const uint16_t mode :
+       std::initializer_list<uint16_t>{0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x14, 0x103}) {
     pc.SetVideoMode(mode);
     EXPECT_EQ(pc.GetVideoMode(), 0x03) << mode;
     EXPECT_EQ(pc.GetVideoColumns(), 80) << mode;

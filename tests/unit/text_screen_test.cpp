@@ -76,8 +76,8 @@ TEST_P(TextScreenRules, TestTeletypeFollowsTheRule) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextScreenRules, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
-                           return "Case" + std::to_string(info.index);
+                         [](const ::testing::TestParamInfo<ScreenCase>& param) {
+                           return "Case" + std::to_string(param.index);
                          });
 
 TEST(TextScreen, ATabOnANarrowRowEndsAtTheRowsEnd) {

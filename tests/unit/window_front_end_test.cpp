@@ -194,7 +194,7 @@ std::vector<uint8_t> GlyphRows(const TextFont& font, uint8_t byte) {
 }
 
 TEST(TextFontTest, EveryByteOfEveryCodePageHasItsGlyph) {
-  for (uint16_t code_page : {437, 852, 867}) {
+  for (const uint16_t code_page : std::initializer_list<uint16_t>{437, 852, 867}) {
     const TextFont font(code_page);
     for (int byte = 1; byte < 256; ++byte) {
       EXPECT_TRUE(font.HasGlyph(static_cast<uint8_t>(byte))) << code_page << " byte " << byte;
