@@ -51,7 +51,8 @@ Result RunScript(const Case& c, int32_t* place_expected) {
   const std::string plain = GameText(kBefore + c.script + (c.at_end ? "" : kAfter));
   OpenGameText(e, plain);
   e.variables.ResetVariables();
-  for (int i = 0; i < 3; ++i) e.variables.VarValue[i] = static_cast<uint16_t>(c.vars_before[i] - '0');
+  for (int i = 0; i < 3; ++i)
+    e.variables.VarValue[i] = static_cast<uint16_t>(c.vars_before[i] - '0');
   Interpreter& in = e.interpreter;
   in.GoOn = static_cast<uint16_t>(c.flags_before[0] - '0');
   in.Dead = static_cast<uint16_t>(c.flags_before[1] - '0');
