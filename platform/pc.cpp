@@ -473,6 +473,7 @@ bool Pc::FileExists(std::string_view name) {
 // ---- Child programs ----------------------------------------------------------------------
 
 bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
+  if (skip_child_programs_) return true;
   std::vector<std::string> names{std::string(program)};
   if (EndsWithIgnoringCase(program, ".EXE") || EndsWithIgnoringCase(program, ".COM")) {
     names.emplace_back(program.substr(0, program.size() - 4));

@@ -146,6 +146,9 @@ class Pc {
   bool ExecCommandInterpreter();
   // The folder of the running program, used by Exec; set by main.
   void SetProgramDirectory(std::string directory) { program_directory_ = std::move(directory); }
+  // From now on Exec starts nothing and answers true, as for a child that ends at once: the
+  // player who asked for no effects gets the game without its title and finale, and no error.
+  void SkipChildPrograms() { skip_child_programs_ = true; }
 
   // Ends the program: flushes the output and unwinds to main with the exit code.
   [[noreturn]] void Terminate(int exit_code);
@@ -212,6 +215,7 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  bool skip_child_programs_ = false;
   uint32_t rand_state_ = 1;
 };
 
