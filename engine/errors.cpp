@@ -36,7 +36,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
   for (;;) {
     sv.PutStr("\nAbort, Continue?");
     sv.FlushKeys();
-    uint8_t key = sv.ReadKey();
+    uint8_t key = sv.ReadKey(KeyWait::Choice);
     if (key == 0) {
       sv.ReadKey();
       sv.PutStr("\b ");
@@ -51,7 +51,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
     }
     sv.PutStr("\nDo you really want to continue? The system may crash!");
     for (;;) {
-      uint8_t answer = sv.ReadKey();
+      uint8_t answer = sv.ReadKey(KeyWait::Choice);
       answer = FoldCase(answer);
       if (answer == 'Y') {
         sv.PutStr("\n");

@@ -233,7 +233,7 @@ void Editor::EditLine() {
   Redraw();
   for (;;) {
     if (CursorPos == 0 && LineIsBlank()) sv.PutStr(">\b");
-    const uint8_t byte = sv.ReadKey();
+    const uint8_t byte = sv.ReadKey(KeyWait::Command);
     const int16_t last = static_cast<int16_t>(Width() - 1);
     if (byte >= 32) {
       CmdLine[CursorPos] = byte;
