@@ -43,13 +43,15 @@ void Teletype::Write(std::string_view bytes) {
   }
 }
 
+std::string Teletype::RowText(int row) const {
+  const std::string& cells = rows_[row];
+  const size_t end = cells.find_last_not_of(' ');
+  return end == std::string::npos ? "" : cells.substr(0, end + 1);
+}
+
 std::string Teletype::Text() const {
   std::string text;
-  for (const std::string& row : rows_) {
-    const size_t end = row.find_last_not_of(' ');
-    text += end == std::string::npos ? "" : row.substr(0, end + 1);
-    text += '\n';
-  }
+  for (int row = 0; row < Rows(); ++row) text += RowText(row) + '\n';
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
 }

@@ -26,6 +26,8 @@ class Teletype {
   int Bells() const { return bells_; }
   int Scrolls() const { return scrolls_; }
   uint8_t Cell(int column, int row) const { return static_cast<uint8_t>(rows_[row][column]); }
+  // Row `row` without its trailing blanks.
+  std::string RowText(int row) const;
   // The rows joined by "\n", trailing blanks and trailing empty rows dropped.
   std::string Text() const;
 
