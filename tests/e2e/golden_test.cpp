@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_pages.h"
 #include "tests/support/fake_pc.h"
 #include "tests/support/key_script.h"
 #include "tests/support/run_program.h"
@@ -38,15 +37,7 @@ std::string ReadFile(const std::string& path) {
 // Every row of the screen in UTF-8 without its trailing blanks, then the cursor.
 std::string ScreenInUtf8(const testing::Teletype& screen, uint16_t code_page) {
   std::string text;
-  for (int row = 0; row < screen.Rows(); ++row) {
-    std::string line;
-    for (int column = 0; column < screen.Columns(); ++column) {
-      const char32_t shown = CodePageToUnicode(code_page, screen.Cell(column, row));
-      AppendUtf8(line, shown == 0 ? U' ' : shown);
-    }
-    line.erase(line.find_last_not_of(' ') + 1);
-    text += line + "\n";
-  }
+  for (const std::string& row : screen.RowsInUtf8(code_page)) text += row + "\n";
   text += "cursor at column " + std::to_string(screen.CursorColumn()) + ", row " +
           std::to_string(screen.CursorRow()) + "\n";
   return text;

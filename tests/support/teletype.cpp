@@ -1,5 +1,7 @@
 #include "tests/support/teletype.h"
 
+#include "platform/code_pages.h"
+
 namespace vellumor::testing {
 
 Teletype::Teletype(int columns, int rows)
@@ -54,6 +56,20 @@ std::string Teletype::Text() const {
   for (int row = 0; row < Rows(); ++row) text += RowText(row) + '\n';
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return text;
+}
+
+std::vector<std::string> Teletype::RowsInUtf8(uint16_t code_page) const {
+  std::vector<std::string> rows;
+  for (const std::string& cells : rows_) {
+    std::string row;
+    for (const char byte : cells) {
+      const char32_t shown = CodePageToUnicode(code_page, static_cast<uint8_t>(byte));
+      AppendUtf8(row, shown == 0 ? U' ' : shown);
+    }
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  return rows;
 }
 
 }  // namespace vellumor::testing

@@ -30,6 +30,9 @@ class Teletype {
   std::string RowText(int row) const;
   // The rows joined by "\n", trailing blanks and trailing empty rows dropped.
   std::string Text() const;
+  // Every row in UTF-8, each byte shown as `code_page` shows it (byte 0 as a blank), trailing
+  // blanks dropped.
+  std::vector<std::string> RowsInUtf8(uint16_t code_page) const;
 
  private:
   void Glyph(char byte);
