@@ -4,8 +4,9 @@
 set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets; clang-tidy
 # runs the checks of .clang-tidy (scripts/tidy.sh).
+# frotz (dfrotz), valgrind and time: the side-by-side benchmarks of bench/compare.py.
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev procps clang-tidy)
+  clang libclang-rt-dev procps frotz valgrind time clang-tidy)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)
