@@ -38,7 +38,7 @@ void BM_GetCharWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     game.e.reader.SetTextPos(0);
     uint64_t sum = 0;
-    for (uint8_t c; (c = game.e.reader.GetChar()) != 26;) sum += c;
+    for (uint8_t c; (c = game.e.reader.GetChar()) != kEndOfText;) sum += c;
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * game.e.reader.TextLength);

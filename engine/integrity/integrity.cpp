@@ -80,7 +80,7 @@ bool Integrity::ComputeCodeInBulk() {
       const uint16_t sum = static_cast<uint16_t>(b + static_cast<uint16_t>(by_add.value));
       const uint32_t y = sum >= ValueModulus ? sum - ValueModulus : sum;  // sum < 2 * 257
       terms ^= y << by_shift2.value;
-      if (b == 26) {
+      if (b == kEndOfText) {
         ComputedCode = code ^ terms;
         r.SetTextPos(static_cast<int32_t>(p));
         return true;
@@ -114,7 +114,7 @@ void Integrity::ComputeCodeByteByByte() {
     ComputedCode += (static_cast<uint32_t>(x) << s) + static_cast<uint32_t>(mixed) * Multiplier;
     ComputedCode ^= ComputedCode % FoldDivisor;
     w = x;
-    if (b == 26) break;
+    if (b == kEndOfText) break;
   }
 
   r.SetTextPos(kTextStart);
@@ -124,7 +124,7 @@ void Integrity::ComputeCodeByteByByte() {
     const uint16_t sum = static_cast<uint16_t>(b + static_cast<uint16_t>(p % AddModulus));
     const uint32_t y = static_cast<uint32_t>(sum % ValueModulus);
     ComputedCode ^= y << (p % ShiftModulus2);
-    if (b == 26) break;
+    if (b == kEndOfText) break;
   }
 }
 

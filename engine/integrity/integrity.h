@@ -24,7 +24,7 @@ class Integrity {
   // A modified game text this long or longer is not played.
   static constexpr uint32_t ModifiedLimit = 20626;
 
-  explicit Integrity(Engine& e) : e(e) {}
+  explicit Integrity(Engine& engine) : e(engine) {}
 
   // Reads and computes both codes, prints the code line, and sets ModifiedStop for a modified
   // large game.

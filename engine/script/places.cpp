@@ -9,7 +9,7 @@ namespace vellumor {
 
 namespace {
 bool EndsPlaceName(uint8_t c) {
-  return c == ' ' || c == ';' || c == '[' || c == 26;
+  return c == ' ' || c == ';' || c == '[' || c == kEndOfText;
 }
 }  // namespace
 

@@ -18,7 +18,7 @@ void Variables::ResetVariables() {
   VarCount = 0;
   for (;;) {
     const uint8_t ch = r.GetChar();
-    if (ch == '[' || ch == 26) return;
+    if (ch == '[' || ch == kEndOfText) return;
     if (ch != '=') continue;
     // The value is whatever follows the "=", even a "[": it never ends the section.
     const uint8_t digit = r.GetChar();
@@ -125,7 +125,7 @@ uint8_t Variables::Evaluate() {
     if (first == ')') return static_cast<uint8_t>(result);
     // Past the end of the text every read gives 26, which closes no condition, and the terms
     // would be read for ever: the condition ends there. A byte 26 within the text is no end.
-    if (first == 26 && static_cast<uint32_t>(r.GetTextPos()) > r.TextLength) {
+    if (first == kEndOfText && static_cast<uint32_t>(r.GetTextPos()) > r.TextLength) {
       return static_cast<uint8_t>(result);
     }
     const uint8_t second = r.GetNonBlank();

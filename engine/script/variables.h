@@ -15,7 +15,7 @@ class Variables {
   static constexpr uint16_t kMaxVariables = 250;
   static constexpr uint8_t kNotFound = 255;
 
-  explicit Variables(Engine& e) : e(e) {}
+  explicit Variables(Engine& engine) : e(engine) {}
 
   void ResetVariables();
   // Reads a variable name at TextPos; its index, or 255 after "Variable not found.".

@@ -13,7 +13,7 @@ int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracke
   int next = 0;  // where the next character goes; the ring's oldest entry once it is full
   for (;;) {
     const uint8_t ch = e.reader.GetChar();
-    if (ch == 26) return 0;
+    if (ch == kEndOfText) return 0;
     if (stop_at_bracket && ch == '[') return 0;
     window[next] = ch;
     next = (next + 1) % kWindow;

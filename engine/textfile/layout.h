@@ -14,7 +14,7 @@ class Layout {
  public:
   static constexpr int kWindow = 33;
 
-  explicit Layout(Engine& e) : Index(e), e(e) {}
+  explicit Layout(Engine& engine) : Index(engine), e(engine) {}
 
   // The position just behind the first match of `text` from TextPos on, TextPos left there;
   // 0 when the end of the text comes first. Letters a to z match their capitals.

@@ -43,7 +43,7 @@ uint8_t Reader::GetAbsCharSlowly() {
   if (TextLength == 0) StopIfNoText();
   const int32_t p = TextPos;
   TextPos = static_cast<int32_t>(static_cast<uint32_t>(p) + 1);
-  if (static_cast<uint32_t>(p) >= TextLength) return 26;
+  if (static_cast<uint32_t>(p) >= TextLength) return kEndOfText;
 
   uint16_t block = CacheLast;
   for (int tries = 0; tries < kBlocks; ++tries) {

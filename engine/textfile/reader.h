@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_keys.h"
+
 namespace vellumor {
 
 class Engine;
@@ -14,7 +16,7 @@ class Reader {
   static constexpr int kBlockSize = 4096;
   static constexpr int kBlocks = 4;
 
-  explicit Reader(Engine& e) : e(e) {}
+  explicit Reader(Engine& engine) : e(engine) {}
 
   // The plain byte at TextPos through the cache; advances TextPos; 26 past the end.
   uint8_t GetAbsChar() {
@@ -35,7 +37,7 @@ class Reader {
       if (ch < 32) {
         if (ch == 9 || ch == 10 || ch == 13) {
           ch = 32;
-        } else if (ch != 26) {
+        } else if (ch != kEndOfText) {
           ReportControlChar();
         }
       }

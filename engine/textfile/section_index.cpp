@@ -97,7 +97,7 @@ bool SectionIndex::Scan() {
       for (size_t i = at; i < end; ++i) {
         const uint8_t c = fresh[i];
         if (!IsSpecialByte(c)) continue;
-        std::vector<int32_t>& list = c == 26 ? end_marks_ : control_bytes_;
+        std::vector<int32_t>& list = c == kEndOfText ? end_marks_ : control_bytes_;
         if (list.size() == kMostSpecialBytes) return false;
         list.push_back(static_cast<int32_t>(next + i));
       }
@@ -226,7 +226,7 @@ bool SectionIndex::Find(const uint8_t* text, uint16_t length, int32_t from, Answ
     return true;
   }
   if (control < end) return false;
-  answer = {0, end + 1, 26};
+  answer = {0, end + 1, kEndOfText};
   return true;
 }
 

@@ -25,7 +25,7 @@ class SectionIndex {
     uint8_t last_char = 0;  // LastChar afterwards
   };
 
-  explicit SectionIndex(Engine& e) : e(e) {}
+  explicit SectionIndex(Engine& engine) : e(engine) {}
 
   // The answer of a search for `text` from `from`; false when only the scan can tell.
   bool Find(const uint8_t* text, uint16_t length, int32_t from, Answer& answer);
