@@ -349,14 +349,16 @@ bool Pc::FindNext(FindData& found) {
 
 // ---- Files -------------------------------------------------------------------------------
 
-int Pc::AddHandle(int descriptor) {
+int Pc::AddHandle(int descriptor, std::string path) {
   for (size_t i = 0; i < file_descriptors_.size(); ++i) {
     if (file_descriptors_[i] < 0) {
       file_descriptors_[i] = descriptor;
+      file_paths_[i] = std::move(path);
       return static_cast<int>(i);
     }
   }
   file_descriptors_.push_back(descriptor);
+  file_paths_.push_back(std::move(path));
   return static_cast<int>(file_descriptors_.size() - 1);
 }
 
@@ -376,7 +378,7 @@ int Pc::OpenRead(std::string_view name, bool deny_write) {
     close(fd);
     return -1;
   }
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int Pc::CreateNew(std::string_view name) {
@@ -385,7 +387,7 @@ int Pc::CreateNew(std::string_view name) {
   if (!path) return -1;
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int32_t Pc::ReadFile(int handle, void* buffer, uint16_t count) {
@@ -428,7 +430,8 @@ int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
 
 bool Pc::CommitFile(int handle) {
   const int fd = Descriptor(handle);
-  return fd >= 0 && fsync(fd) == 0;
+  return fd >= 0 && fsync(fd) == 0 &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
 }
 
 bool Pc::CloseFile(int handle) {
@@ -440,14 +443,17 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && unlink(path->c_str()) == 0;
+  return path && front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
+         unlink(path->c_str()) == 0;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto from_path = FindHostPath(from);
   if (!from_path) return false;
   const auto to_path = FindHostPath(to) ? FindHostPath(to) : HostPathForNewFile(to);
-  return to_path && rename(from_path->c_str(), to_path->c_str()) == 0;
+  return to_path &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
+         rename(from_path->c_str(), to_path->c_str()) == 0;
 }
 
 bool Pc::FileExists(std::string_view name) {
@@ -493,7 +499,8 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   Flush();
   front_end_.BeforeChild();
-  const bool started = SpawnAndWait(*found, argv);
+  const auto run_here = front_end_.RunChild(*found, arguments);
+  const bool started = run_here ? *run_here : SpawnAndWait(*found, argv);
   front_end_.AfterChild();
   return started;
 }

@@ -190,7 +190,7 @@ class Pc {
   void TakeTypedKeys();
   void RefreshShiftFlags();
   void WriteGraphics(std::string_view bytes);
-  int AddHandle(int descriptor);
+  int AddHandle(int descriptor, std::string path);
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
@@ -204,6 +204,7 @@ class Pc {
   std::string pending_output_;
   std::vector<uint8_t> frame_buffer_;
   std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
+  std::vector<std::string> file_paths_;  // index: DOS handle; the host path it was opened by
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;

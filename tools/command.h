@@ -31,5 +31,6 @@ const Command& UnsealCommand();
 const Command& CodeCommand();
 const Command& SaveShowCommand();
 const Command& CheckCommand();
+const Command& WebCommand();
 
 }  // namespace vellumor::tool

@@ -18,6 +18,7 @@ const std::vector<const Command*>& Commands() {
       &CodeCommand(),
       &SaveShowCommand(),
       &CheckCommand(),
+      &WebCommand(),
   };
   return commands;
 }
