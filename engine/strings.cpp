@@ -8,6 +8,7 @@ void Strings::AddToStr(uint8_t b) {
   Str[StrLen] = b;
   ++StrLen;
   if (StrLen > kStrLimit) {
+    ++StrOverflows;
     e.errors.ReportError("void AddToStr(byte)", "Too long string.", 0);
     StrLen = 0;
   }

@@ -31,6 +31,9 @@ class Strings {
 
   std::array<uint8_t, 16384> Str{};
   uint16_t StrLen = 0;
+  // How often Str has overflowed and started over: a text whose building saw this change has
+  // lost its beginning.
+  uint32_t StrOverflows = 0;
   std::array<uint8_t, 256> Str2{};
   uint16_t Str2Len = 0;
 

@@ -4,9 +4,34 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace vellumor::fuzzing {
+
+namespace {
+
+char scratch_directory[] = "/tmp/vellumor-fuzz-XXXXXX";
+
+void RemoveScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::current_path("/", ignored);
+  std::filesystem::remove_all(scratch_directory, ignored);
+}
+
+void EnterScratchDirectory() {
+  static const bool entered = [] {
+    if (mkdtemp(scratch_directory) == nullptr || chdir(scratch_directory) != 0) return false;
+    // libFuzzer ends with exit() after its runs or its time; a crash keeps the folder, with the
+    // files of the input that crashed.
+    std::atexit(RemoveScratchDirectory);
+    return true;
+  }();
+  if (!entered) std::abort();
+}
+
+}  // namespace
 
 Key SilentFrontEnd::WaitKey() {
   if (keys_left-- <= 0) return Key{Key::Kind::EndOfInput};
@@ -14,13 +39,17 @@ Key SilentFrontEnd::WaitKey() {
 }
 
 void WriteScratchFile(const std::string& name, const uint8_t* bytes, size_t size) {
-  static const bool entered = [] {
-    char pattern[] = "/tmp/vellumor-fuzz-XXXXXX";
-    return mkdtemp(pattern) != nullptr && chdir(pattern) == 0;
-  }();
-  if (!entered) std::abort();
+  EnterScratchDirectory();
   std::ofstream out(name, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+}
+
+void ClearScratchDirectory(const std::string& keep) {
+  EnterScratchDirectory();
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ignored)) {
+    if (entry.path().filename() != keep) std::filesystem::remove_all(entry.path(), ignored);
+  }
 }
 
 }  // namespace vellumor::fuzzing

@@ -18,7 +18,11 @@ class SilentFrontEnd : public FrontEnd {
   int keys_left = 200;
 };
 
-// Makes a scratch directory the current one (once per process) and writes `bytes` into `name`.
+// Makes a scratch directory the current one (once per process; it is removed when the process
+// ends) and writes `bytes` into `name`.
 void WriteScratchFile(const std::string& name, const uint8_t* bytes, size_t size);
+// Removes every file of the scratch directory but `keep`, so that no run sees what the one
+// before it left (saved games above all).
+void ClearScratchDirectory(const std::string& keep = "");
 
 }  // namespace vellumor::fuzzing

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)sandboxed;
   if (size == 0) return 0;
+  fuzzing::ClearScratchDirectory();  // saved games of the run before
   const size_t key_count = std::min<size_t>(data[size - 1], size - 1);
   const size_t text_size = size - 1 - key_count;
   fuzzing::WriteScratchFile("GAME.TXT", data, text_size);

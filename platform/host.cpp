@@ -42,6 +42,8 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
     settings.code_page = DosCodePage();
     settings.effects = program == HostProgram::Effects;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
+    // Said once: the children (the effects program) play where the engine plays.
+    unsetenv("VELLUMOR_DISPLAY");
   }
   if (program == HostProgram::Effects) {
     if (auto vga = MakeVgaFrontEnd()) return vga;
@@ -90,6 +92,10 @@ void TakeWindowFlag(int& argc, char** argv) {
   }
   if (kept < argc) argv[kept] = nullptr;
   argc = kept;
+}
+
+void SetEnvironment(const char* name, const char* value) {
+  setenv(name, value, 1);
 }
 
 bool ChangeDirectory(const std::string& path) {

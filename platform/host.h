@@ -36,6 +36,9 @@ bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 // (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
 void TakeWindowFlag(int& argc, char** argv);
 
+// Sets an environment variable for this program and the children it starts.
+void SetEnvironment(const char* name, const char* value);
+
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);
 

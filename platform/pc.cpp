@@ -91,6 +91,17 @@ bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv)
   return true;
 }
 
+// DOS's read-only attribute is the owner's write permission: a file without it is read-only also
+// for root, who could write it all the same.
+bool IsReadOnly(const char* path, const struct stat& info) {
+  return (info.st_mode & S_IWUSR) == 0 || access(path, W_OK) != 0;
+}
+
+bool IsReadOnly(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && IsReadOnly(path.c_str(), info);
+}
+
 }  // namespace
 
 Pc::Pc(FrontEnd& front_end) : front_end_(front_end), frame_buffer_(kVgaWidth * kVgaHeight, 0) {
@@ -331,7 +342,8 @@ bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found
     } else if (!S_ISREG(info.st_mode)) {
       continue;
     }
-    if (access(entry->d_name, W_OK) != 0) data.attributes |= kAttrReadOnly;
+    data.written_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    if (IsReadOnly(entry->d_name, info)) data.attributes |= kAttrReadOnly;
     find_results_.push_back(data);
   }
   closedir(dir);
@@ -443,14 +455,17 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
+  return path && !IsReadOnly(*path) &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
          unlink(path->c_str()) == 0;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto from_path = FindHostPath(from);
   if (!from_path) return false;
-  const auto to_path = FindHostPath(to) ? FindHostPath(to) : HostPathForNewFile(to);
+  const auto existing = FindHostPath(to);
+  if (existing && IsReadOnly(*existing)) return false;
+  const auto to_path = existing ? existing : HostPathForNewFile(to);
   return to_path &&
          front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
          rename(from_path->c_str(), to_path->c_str()) == 0;
@@ -465,6 +480,7 @@ bool Pc::FileExists(std::string_view name) {
 // ---- Child programs ----------------------------------------------------------------------
 
 bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
+  if (skip_child_programs_) return true;
   std::vector<std::string> names{std::string(program)};
   if (EndsWithIgnoringCase(program, ".EXE") || EndsWithIgnoringCase(program, ".COM")) {
     names.emplace_back(program.substr(0, program.size() - 4));

@@ -50,6 +50,9 @@ struct FindData {
   std::string name;  // 8.3, upper case, as DOS shows it
   uint8_t attributes = 0;
   uint32_t size = 0;
+  // When the file was last written (host clock, nanoseconds): DOS's file date and time, finer, so
+  // that of two files the newer is known.
+  int64_t written_ns = 0;
 };
 
 enum class SeekFrom { Start, Current, End };
@@ -126,8 +129,9 @@ class Pc {
   // Writes the file's data through to the disk (DOS function 68h).
   bool CommitFile(int handle);
   bool CloseFile(int handle);
+  // Fails for a read-only file, as DOS refuses to delete one.
   bool DeleteFile(std::string_view name);
-  // Renames within the current directory; replaces an existing `to`.
+  // Renames within the current directory; replaces an existing `to` unless it is read-only.
   bool RenameFile(std::string_view from, std::string_view to);
   // True when `name` exists as an ordinary file.
   bool FileExists(std::string_view name);
@@ -141,6 +145,9 @@ class Pc {
   bool ExecCommandInterpreter();
   // The folder of the running program, used by Exec; set by main.
   void SetProgramDirectory(std::string directory) { program_directory_ = std::move(directory); }
+  // From now on Exec starts nothing and answers true, as for a child that ends at once: the
+  // player who asked for no effects gets the game without its title and finale, and no error.
+  void SkipChildPrograms() { skip_child_programs_ = true; }
 
   // Ends the program: flushes the output and unwinds to main with the exit code.
   [[noreturn]] void Terminate(int exit_code);
@@ -208,6 +215,7 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  bool skip_child_programs_ = false;
   uint32_t rand_state_ = 1;
 };
 

@@ -31,6 +31,7 @@ const Command& UnsealCommand();
 const Command& CodeCommand();
 const Command& SaveShowCommand();
 const Command& CheckCommand();
+const Command& NewCommand();
 const Command& WebCommand();
 
 }  // namespace vellumor::tool

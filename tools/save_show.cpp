@@ -1,8 +1,8 @@
 // save show FILE.TSG: the plain text of a saved game.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "engine/saves/saves.h"
@@ -15,11 +15,21 @@ namespace {
 
 int RunSaveShow(const Arguments& arguments) {
   if (arguments.size() != 1) throw ToolError("save show takes FILE (try vellumor-tool --help)");
+  std::error_code error;
+  if (!std::filesystem::exists(arguments[0], error)) {
+    throw ToolError(arguments[0] + ": no such file");
+  }
+  if (std::filesystem::is_directory(arguments[0], error)) {
+    throw ToolError(arguments[0] + ": a folder, not a saved game");
+  }
   std::ifstream in(arguments[0], std::ios::binary);
   if (!in) throw ToolError(arguments[0] + ": cannot be read");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string text = bytes.str();
+  // As much as the engine reads and no more: a file that fills this is no saved game to the
+  // engine, however long it goes on (a device such as /dev/zero never ends).
+  std::string text(Strings::kStrLimit, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) throw ToolError(arguments[0] + ": cannot be read");
+  text.resize(static_cast<size_t>(in.gcount()));
   DecipherSaveText(reinterpret_cast<uint8_t*>(text.data()), text.size());
   // The header as DIR accepts it: any letter case.
   static constexpr char kHeader[] = "SAVEGAME\r\nNAME=";
@@ -31,10 +41,11 @@ int RunSaveShow(const Arguments& arguments) {
     throw ToolError(arguments[0] + ": not a saved game (no \"SAVEGAME\" header after deciphering)");
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
-  // The engine reads no more than this of a saved game, and takes a longer file for none.
   if (text.size() >= Strings::kStrLimit) {
-    std::fprintf(stderr, "vellumor-tool: %s: too long (%zu bytes): the engine will not load it\n",
-                 arguments[0].c_str(), text.size());
+    std::fprintf(stderr,
+                 "vellumor-tool: %s: too long (%u bytes or more; shown up to there): the engine "
+                 "will not load it\n",
+                 arguments[0].c_str(), Strings::kStrLimit);
     return kExitMismatch;
   }
   return kExitOk;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -95,22 +96,87 @@ void Saves::ReadSaveFile() {
   if (handle >= 0) e.pc.CloseFile(handle);
 }
 
+void Saves::TakeFoundName(const FindData& found) {
+  FoundName.fill(0);
+  std::memcpy(FoundName.data(), found.name.data(), std::min<size_t>(found.name.size(), 12));
+}
+
+bool Saves::TextHoldsName(const uint8_t* name, uint16_t length) const {
+  const Strings& s = e.strings;
+  const size_t text_length = s.StrLen - 1u;  // without the end mark
+  if (kHeader.size() + length >= text_length) return false;
+  bool equal = s.Str[kHeader.size() + length] == '\r';
+  for (uint16_t i = 0; i < length && equal; ++i) {
+    equal = FoldCase(s.Str[kHeader.size() + i]) == FoldCase(name[i]);
+  }
+  return equal;
+}
+
 uint16_t Saves::FindSave(const uint8_t* name, uint16_t length) {
+  // Normally one file holds a save name. Should two (the older not yet removed when a SAVE was
+  // cut off), the newer is the player's last save.
+  std::array<uint8_t, 13> newest{};
+  int64_t newest_ns = 0;
+  bool found_any = false;
   FindData found;
   for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
-    FoundName.fill(0);
-    std::memcpy(FoundName.data(), found.name.data(), std::min<size_t>(found.name.size(), 12));
+    TakeFoundName(found);
     ReadSaveFile();
-    const Strings& s = e.strings;
-    const size_t text_length = s.StrLen - 1u;  // without the end mark
-    if (kHeader.size() + length >= text_length) continue;
-    bool equal = s.Str[kHeader.size() + length] == '\r';
-    for (uint16_t i = 0; i < length && equal; ++i) {
-      equal = FoldCase(s.Str[kHeader.size() + i]) == FoldCase(name[i]);
+    if (!TextHoldsName(name, length)) continue;
+    if (!found_any || found.written_ns > newest_ns) {
+      newest = FoundName;
+      newest_ns = found.written_ns;
+      found_any = true;
     }
-    if (equal) return 1;
   }
-  return 0;
+  if (!found_any) return 0;
+  if (FoundName != newest) {
+    FoundName = newest;
+    ReadSaveFile();
+  }
+  return TextHoldsName(name, length) ? 1 : 0;
+}
+
+void Saves::TidySaves() {
+  struct Copy {
+    std::array<uint8_t, 13> file{};
+    std::array<uint8_t, Matcher::kCmdSize> name{};
+    uint16_t length = 0;
+    int64_t written_ns = 0;
+  };
+  std::vector<Copy> copies;
+  const Strings& s = e.strings;
+  FindData found;
+  for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
+    TakeFoundName(found);
+    ReadSaveFile();
+    // Only what DIR lists as a saved game; anything else in a .TSG file is left alone.
+    const size_t text_length = s.StrLen - 1u;
+    if (text_length < kHeader.size() || !EqualIgnoringCase(s.Str.data(), "SAVEGAME\r\nNAME=")) {
+      continue;
+    }
+    Copy copy;
+    size_t end = kHeader.size();
+    while (end < text_length && s.Str[end] != '\r') ++end;
+    if (end == text_length || end - kHeader.size() > copy.name.size()) continue;
+    copy.file = FoundName;
+    copy.length = static_cast<uint16_t>(end - kHeader.size());
+    for (uint16_t i = 0; i < copy.length; ++i) copy.name[i] = FoldCase(s.Str[kHeader.size() + i]);
+    copy.written_ns = found.written_ns;
+    copies.push_back(copy);
+  }
+  // Each copy goes when another of its save name is newer, or as new and found before it.
+  for (size_t i = 0; i < copies.size(); ++i) {
+    for (size_t j = 0; j < copies.size(); ++j) {
+      const Copy& a = copies[i];
+      const Copy& b = copies[j];
+      if (i == j || a.length != b.length || a.name != b.name) continue;
+      if (b.written_ns > a.written_ns || (b.written_ns == a.written_ns && j < i)) {
+        e.pc.DeleteFile(NameOf(a.file));  // a read-only copy stays; FindSave still takes the newer
+        break;
+      }
+    }
+  }
 }
 
 void Saves::ListSaves() {
@@ -124,8 +190,7 @@ void Saves::ListSaves() {
   e.loader.ShowInfo("DIR=");
   sv.CountLine();
   for (; more; more = e.pc.FindNext(found)) {
-    FoundName.fill(0);
-    std::memcpy(FoundName.data(), found.name.data(), std::min<size_t>(found.name.size(), 12));
+    TakeFoundName(found);
     ReadSaveFile();
     const Strings& s = e.strings;
     const bool is_save =
@@ -188,6 +253,7 @@ void Saves::SaveGame() {
   LastSaveLength = m.CmdLength;
   const uint8_t* name = &m.Cmd[5];
   const uint16_t length = m.CmdLength > 6 ? static_cast<uint16_t>(m.CmdLength - 6) : 0;
+  TidySaves();
 
   // The older file of this save name is replaced only once the new one is safely on the disk;
   // until then its name counts as free, so that it is normally given to the new file again.
@@ -209,6 +275,7 @@ void Saves::SaveGame() {
     }
   }
 
+  const uint32_t overflows = s.StrOverflows;
   s.ClearStr();
   for (char c : kHeader) s.AddToStr(static_cast<uint8_t>(c));
   for (uint16_t i = 0; i < length; ++i) s.AddToStr(FoldCase(name[i]));
@@ -237,24 +304,13 @@ void Saves::SaveGame() {
   }
   s.AddToStr('\r');
   s.AddToStr('\n');
+  VariableLines(true);
 
-  // The variables as the game text declares them, each with its current value: LOAD takes the
-  // values by their order alone.
-  if (e.layout.VariablesPos != 0) {
-    r.TextPos = e.layout.VariablesPos;
-    size_t k = 0;
-    for (;;) {
-      const uint8_t c = r.GetNonBlank();
-      if (c == '[' || c == kEndMark) break;
-      s.AddToStr(c);
-      if (c != '=') continue;
-      const uint16_t value = k < e.variables.VarValue.size() ? e.variables.VarValue[k] : 0;
-      ++k;
-      s.AddToStr(static_cast<uint8_t>('0' + value));
-      s.AddToStr('\r');
-      s.AddToStr('\n');
-      r.GetNonBlank();  // the start value written in the game text
-    }
+  // A text that overflowed Str has lost its beginning, and one that fills it is never read back:
+  // either would cost the player the older save of this name for a file that LOAD cannot use.
+  if (s.StrOverflows != overflows || s.StrLen > kMostSaveText) {
+    fail();
+    return;
   }
 
   // The key is the time of day; with Shift held the file is written plain, for reading by eye.
@@ -280,6 +336,14 @@ void Saves::SaveGame() {
     fail();
     return;
   }
+  // DIR, LOAD and DEL know saved games only through the directory search: in a folder that can
+  // be written but not listed, the file would be saved and never seen again.
+  FindData listed;
+  if (!e.pc.FindFirst(kScratchName, 0, listed)) {
+    e.pc.DeleteFile(kScratchName);
+    fail();
+    return;
+  }
   if (!e.pc.RenameFile(kScratchName, NameOf(file))) {
     e.pc.DeleteFile(kScratchName);
     fail();
@@ -292,6 +356,50 @@ void Saves::SaveGame() {
     return;
   }
   e.loader.ShowInfo(plain ? "SAVENENC=" : "SAVEOK=");
+}
+
+uint32_t Saves::VariableLines(bool store) {
+  Reader& r = e.reader;
+  uint32_t length = 0;
+  const auto add = [&](uint8_t c) {
+    ++length;
+    if (store) e.strings.AddToStr(c);
+  };
+  if (e.layout.VariablesPos == 0) return 0;
+  // The variables as the game text declares them, each with its current value: LOAD takes the
+  // values by their order alone.
+  r.TextPos = e.layout.VariablesPos;
+  size_t k = 0;
+  bool line_open = false;
+  for (;;) {
+    const uint8_t c = r.GetNonBlank();
+    if (c == '[' || c == kEndMark) break;
+    add(c);
+    line_open = true;
+    if (c != '=') continue;
+    const uint16_t value = k < e.variables.VarValue.size() ? e.variables.VarValue[k] : 0;
+    ++k;
+    add(static_cast<uint8_t>('0' + value));
+    add('\r');
+    add('\n');
+    line_open = false;
+    r.GetNonBlank();  // the start value written in the game text
+  }
+  // Text behind the last value (which the section should not hold) still gets its line end:
+  // LOAD takes a last line without one for a file cut short.
+  if (line_open) {
+    add('\r');
+    add('\n');
+  }
+  return length;
+}
+
+uint32_t Saves::SaveTextLength(uint16_t name_length, uint16_t place_length) {
+  const int32_t kept = e.reader.TextPos;
+  const uint32_t variables = VariableLines(false);
+  e.reader.TextPos = kept;
+  return static_cast<uint32_t>(kHeader.size() + name_length + kPlaceLine.size() + place_length + 2 +
+                               variables);
 }
 
 void Saves::LoadGame() {
@@ -347,23 +455,41 @@ void Saves::LoadGame() {
   std::memcpy(&section[1], &s.Str[place_start], section_length - 2);
   section[section_length - 1] = ']';
   r.TextPos = 0;
-  if (e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length)) == 0) {
+  const int32_t place = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
+  // The other sections have no description to show and no patterns to try: every command would
+  // end at "Bad command.".
+  const bool is_place = place != 0 && !e.layout.IsFixedSection(place);
+  if (!is_place) {
     bad();
     return;
   }
 
   // Each '=' behind the place line gives the next variable its value; only the order counts.
+  // The engine ends every value with a line end, and every line: a file that lacks one was cut
+  // short, and the variables behind the cut would silently start over. A last line of blanks or
+  // control bytes alone (an editor's padding, a DOS end-of-file mark) is no cut.
   decltype(e.variables.VarValue) values{};
   size_t count = 0;
+  bool cut = false;
+  size_t line_start = place_end + 2;
   for (size_t i = place_end + 1; i < text_length; ++i) {
+    if (s.Str[i] == '\n' && s.Str[i - 1] == '\r') line_start = i + 1;
     if (s.Str[i] != '=') continue;
     const uint8_t digit = s.Str[i + 1];
     if (digit != '0' && digit != '1') {
       bad();
       return;
     }
+    if (i + 3 >= text_length || s.Str[i + 2] != '\r' || s.Str[i + 3] != '\n') cut = true;
     if (count < values.size()) values[count] = static_cast<uint16_t>(digit - '0');
     ++count;
+  }
+  for (size_t i = line_start; i < text_length; ++i) {
+    if (s.Str[i] > ' ') cut = true;
+  }
+  if (cut) {
+    bad();
+    return;
   }
 
   // The saved game is sound: the game starts over and takes its place and values, ending in the

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/strings.h"
+
 namespace vellumor {
 
 class Engine;
+struct FindData;
 
 // Deciphers the bytes of a .TSG file in place. Every saved game begins with "SAVE", so its first
 // four bytes give the key back; a file written plain gives the key 0 and stays as it is.
@@ -22,16 +25,32 @@ class Saves {
   void ListSaves();
   void DeleteSave();
   void QuickSave();
-  // 1 when a .TSG file stores this save name (FoundName is that file, Str its text).
+  // 1 when a .TSG file stores this save name (FoundName is that file, Str its text). Of two
+  // files of one save name the newer counts.
   uint16_t FindSave(const uint8_t* name, uint16_t length);
   // Reads FoundName into Str, deciphered, followed by byte 26.
   void ReadSaveFile();
+  // Keeps only the newest file of each save name. A SAVE cut off between putting its new file in
+  // place and removing the older one leaves two; the start and every SAVE tidy them.
+  void TidySaves();
+  // The length of a save text for a save name of `name_length` bytes at a place whose name has
+  // `place_length` bytes, with the variables of the game text.
+  uint32_t SaveTextLength(uint16_t name_length, uint16_t place_length);
+
+  // The longest save text that ReadSaveFile takes back: a file that fills Str counts as too long.
+  static constexpr uint16_t kMostSaveText = Strings::kStrLimit - 1;
 
   std::array<uint8_t, 13> FoundName{};
   std::array<uint8_t, 255> LastSaveCmd{};
   uint16_t LastSaveLength = 0;
 
  private:
+  void TakeFoundName(const FindData& found);
+  // True when the text in Str stores this save name.
+  bool TextHoldsName(const uint8_t* name, uint16_t length) const;
+  // The variables' lines of the save text: appended to Str when `store`, counted in any case.
+  uint32_t VariableLines(bool store);
+
   Engine& e;
 };
 

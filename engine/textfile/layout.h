@@ -22,6 +22,13 @@ class Layout {
   int32_t FindSection(std::string_view text);
   int32_t FindKey(std::string_view text);
 
+  // True when `body`, a position behind a section header, is one of the sections below: none of
+  // them is a place.
+  bool IsFixedSection(int32_t body) const {
+    return body == InfoPos || body == VariablesPos || body == FirstDoPos || body == LastDoPos ||
+           body == EqualWordsPos || body == FKeysPos;
+  }
+
   int32_t InfoPos = 0;
   int32_t VariablesPos = 0;
   int32_t FirstDoPos = 0;

@@ -1,5 +1,6 @@
 // Whole games played through the plain console: descriptions, messages and their pauses, death and
 // restart, the finale with the effects program, the saved games and the DOS shell.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -409,6 +410,79 @@ TEST(Play, AReadOnlyDirectoryKeepsTheOlderSave) {
                                 Paused("The saved game could not be deleted."), "Good-bye."}));
   EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
   EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
+}
+
+TEST(Play, AFolderThatCannotBeListedGetsNoSave) {
+  GameDir game;
+  const std::string path = game.dir.path();
+  // Without a listing, names are found only as the engine spells them.
+  std::filesystem::rename(path + "/game.txt", path + "/GAME.TXT");
+  std::filesystem::rename(path + "/fx.sh", path + "/FX.SH");
+  game.dir.Write("fx.log", "");
+  chmod((path + "/fx.log").c_str(), 0666);
+  // Written into, never listed: DIR and LOAD would not see a save made here.
+  chmod(path.c_str(), 0333);
+  // The super-user lists any folder: the engine then runs as nobody.
+  std::string program = "vellumor";
+  std::vector<std::string> args;
+  if (geteuid() == 0) {
+    if (access("/usr/bin/setpriv", X_OK) != 0) {
+      chmod(path.c_str(), 0755);
+      GTEST_SKIP() << "no setpriv to run as another user";
+    }
+    program = "/usr/bin/setpriv";
+    args = {"--reuid=65534", "--regid=65534", "--clear-groups", BinDir() + "/vellumor"};
+  }
+  const auto run =
+      RunProgram(program, args, path, "save keep\r exit\r", {{"VELLUMOR_CLOCK", kClock}});
+  chmod(path.c_str(), 0755);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."), "Good-bye."}));
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    files.push_back(entry.path().filename().string());
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"FX.SH", "GAME.TXT", "SETUP.INI", "fx.log"}));
+}
+
+TEST(Play, TheStartKeepsTheNewerOfTwoFilesOfOneSaveName) {
+  // What a SAVE leaves when it is cut off between putting the new file in place and removing
+  // the older one.
+  GameDir game;
+  game.dir.Write("KEEP.TSG", testing::Encipher(SaveText("KEEP", "Entrance", '0', '0'), kClockKey));
+  game.dir.Write("KEEP___1.TSG", testing::Encipher(SaveText("KEEP", "Hall", '1', '0'), kClockKey));
+  const timespec older[2] = {{1700000000, 0}, {1700000000, 0}};
+  const timespec newer[2] = {{1700000100, 0}, {1700000100, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (game.dir.path() + "/KEEP.TSG").c_str(), older, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, (game.dir.path() + "/KEEP___1.TSG").c_str(), newer, 0), 0);
+  const auto run = game.Play("dir\rload keep\r exit\r");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {"Saved games: \n  KEEP\n\n", Paused("Game loaded."),
+                                "A hall with a door.", "Good-bye."}));
+  EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP___1.TSG"});
+}
+
+TEST(Play, ASaveTooLongForTheEngineKeepsTheOlderSave) {
+  // 200 variables of 80 letters: the save text passes the 16368 bytes of the string buffer.
+  std::string game = kGame;
+  std::string names;
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "V" + std::to_string(1000 + i);
+    name.resize(80, 'X');
+    names += name + "=0\r\n";
+  }
+  game.insert(game.find("[EQUALWORDS]"), names);
+  GameDir dir(game);
+  const std::string old = testing::Encipher(SaveText("ONE", "Hall", '1', '1'), kClockKey);
+  dir.dir.Write("ONE.TSG", old);
+  const auto run = dir.Play("save one\rc dir\rexit\r");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(
+      run.out, {"void AddToStr(byte):\nToo long string.\n", "Abort, Continue?c\n",
+                Paused("The game could not be saved."), "Saved games: \n  ONE\n", "Good-bye."}));
+  EXPECT_EQ(dir.Saves(), std::vector<std::string>{"ONE.TSG"});
+  EXPECT_EQ(dir.dir.Read("ONE.TSG"), old);
 }
 
 }  // namespace

@@ -33,8 +33,25 @@ TEST(SaveShow, PrintsTheDecipheredSavedGame) {
   EXPECT_NE(huge.err.find("the engine will not load it"), std::string::npos) << huge.err;
   const auto missing = RunProgram("vellumor-tool", {"save", "show", "GONE.TSG"}, dir.path(), "");
   EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.err, "vellumor-tool: GONE.TSG: no such file\n");
   const auto help = RunProgram("vellumor-tool", {"--help"}, dir.path(), "");
   EXPECT_NE(help.out.find("save show FILE"), std::string::npos);
+}
+
+TEST(SaveShow, ReadsNoMoreThanTheEngineWould) {
+  TempDir dir;
+  const std::string text = "SAVEGAME\r\nName=LONG\r\nPlace=Hall\r\nLAMP=1\r\n";
+  dir.Write("LONG.TSG", text + std::string(4 << 20, 'x'));
+  const auto run = RunProgram("vellumor-tool", {"save", "show", "LONG.TSG"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, (text + std::string(4 << 20, 'x')).substr(0, 16368));
+  EXPECT_NE(run.err.find("LONG.TSG: too long (16368 bytes or more; shown up to there)"),
+            std::string::npos)
+      << run.err;
+  // A device without end is read as far as the engine would read it, and is no saved game.
+  const auto zero = RunProgram("vellumor-tool", {"save", "show", "/dev/zero"}, dir.path(), "");
+  EXPECT_EQ(zero.exit_code, 2);
+  EXPECT_NE(zero.err.find("/dev/zero: not a saved game"), std::string::npos) << zero.err;
 }
 
 }  // namespace

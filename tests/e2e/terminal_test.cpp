@@ -290,6 +290,43 @@ TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
   }
 }
 
+// The note on what to do stands on the terminal's own screen, below the engine's last one.
+TEST_F(Terminal, TheNoteOnAMissingGameFollowsTheHandedBackScreen) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
+  pane.Keys("a");
+  pane.ExpectEndedWith(1);
+  EXPECT_NE(pane.Capture().find("vellumor: no game here: " + dir.path() + "/SETUP.INI is missing"),
+            std::string::npos)
+      << pane.Capture();
+}
+
+// --plain in a terminal: the plain console, which leaves the terminal as it is (no alternate
+// screen, the line discipline's own echo and line editing).
+TEST_F(Terminal, ThePlainOptionLeavesTheTerminalAsItIs) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " --plain");
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "0");
+  pane.Keys("a Enter");
+  pane.ExpectEndedWith(1);
+  EXPECT_NE(pane.Capture().find("Error opening SETUP.INI."), std::string::npos) << pane.Capture();
+}
+
+// --window where no window can be opened: said once, and the game is played in the terminal.
+TEST_F(Terminal, TheWindowOptionWithoutADisplayPlaysInTheTerminal) {
+  Pane pane(dir.path(), "env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " +
+                            Quote(BinDir() + "/vellumor") + " --window");
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
+  pane.Keys("a");
+  pane.ExpectEndedWith(1);
+  const std::string screen = pane.Capture();
+  EXPECT_TRUE(screen.find("vellumor: no window: no display") != std::string::npos ||
+              screen.find("vellumor: this build has no window") != std::string::npos)
+      << screen;
+}
+
 // A game of one place whose description has accented letters, written in `code_page`, with two
 // function keys.
 void WriteGame(const TempDir& dir, const std::string& code_page) {

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -344,6 +345,194 @@ TEST_F(SavesTest, QuickSaveRepeatsTheLastSaveOrLoad) {
   EXPECT_EQ(Run(&Saves::QuickSave, "QUICKSAVE"), "<saved> \n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"LATER.TSG", "TWO.TSG"}));
   EXPECT_EQ(dir.Read("TWO.TSG"), Xor(SaveText("TWO", "HALL", "1", "0", "1"), kClockKey));
+}
+
+// A game whose save text has `last_name` letters in its last variable's name: with a save name
+// of one letter at HALL, 194 names of 80 letters and one of 37 make 16367 bytes.
+std::string GameOfSaveLength(size_t last_name) {
+  std::string game =
+      "[INFO]\nSTARTPOSITION=HALL\nSAVEOK=(<saved>) SAVEBAD=(<savebad>)\n[VARIABLES]\n";
+  for (int i = 0; i < 194; ++i) {
+    std::string name = "V" + std::to_string(1000 + i);
+    name.resize(80, 'X');
+    game += name + "=0\n";
+  }
+  game += std::string(last_name, 'L') + "=1\n[HALL]\nM (hall)\n";
+  return GameText(game);
+}
+
+TEST_F(SavesTest, ASaveTextThatDoesNotFitIsAFailedSaveAndKeepsTheOlderSave) {
+  const std::string old = SaveText("X", "HALL", "1", "1", "1");
+  const struct Case {
+    size_t last_name;
+    std::string out;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {37, "<saved> \n", {}},
+      // A file that fills Str is never read back.
+      {38, "<savebad> \n", {}},
+      {39, "<savebad> \n", {"Too long string."}},
+      {900, "<savebad> \n", {"Too long string."}},
+  };
+  for (const auto& c : cases) {
+    OpenGameText(e, GameOfSaveLength(c.last_name));
+    e.places.ResetGame();
+    reports.messages.clear();
+    ClearDirectory();
+    dir.Write("X.TSG", old);
+    EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), c.out) << c.last_name;
+    EXPECT_EQ(reports.messages, c.reports) << c.last_name;
+    EXPECT_EQ(Files(), std::vector<std::string>{"X.TSG"}) << c.last_name;
+    if (c.out == "<savebad> \n") {
+      EXPECT_EQ(Beeps(), 1) << c.last_name;
+      EXPECT_EQ(dir.Read("X.TSG"), old) << c.last_name;
+    } else {
+      EXPECT_EQ(dir.Read("X.TSG").size(), 16367u);
+    }
+  }
+}
+
+TEST_F(SavesTest, LoadRefusesASectionThatIsNoPlaceAndASaveCutShort) {
+  OpenGameText(e, GameText(std::string(kGame) + "[FIRSTDO]\nLOOK: M (x)\n[LASTDO]\n.: M (y)\n"
+                                                "[EQUALWORDS]\nL=LOOK;\n[FKEYS]\nF1=LOOK;\n"));
+  e.places.ResetGame();
+  const std::string good = SaveText("X", "Cellar", "0", "1", "0");
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"INFO", SaveText("X", "INFO", "0", "1", "0")},
+      {"VARIABLES", SaveText("X", "variables", "0", "1", "0")},
+      {"FIRSTDO", SaveText("X", "FIRSTDO", "0", "1", "0")},
+      {"LASTDO", SaveText("X", "LastDo", "0", "1", "0")},
+      {"EQUALWORDS", SaveText("X", "EQUALWORDS", "0", "1", "0")},
+      {"FKEYS", SaveText("X", "FKEYS", "0", "1", "0")},
+      {"cut in a name", good.substr(0, good.find("KEY_2") + 3)},
+      {"cut behind a value", good.substr(0, good.size() - 2)},
+      {"cut between CR and LF", good.substr(0, good.size() - 1)},
+      {"cut behind the first value", good.substr(0, good.find("LAMP=0") + 6)},
+  };
+  for (const auto& c : cases) {
+    e.places.PlacePos = Behind("[HALL]");
+    e.variables.VarValue[0] = 1;
+    e.variables.VarValue[1] = 0;
+    e.variables.VarValue[2] = 1;
+    e.reader.TextPos = 77;
+    dir.Write("X.TSG", Xor(c.text, kClockKey));
+    EXPECT_EQ(Run(&Saves::LoadGame, "load x"), "<loadbad> \n") << c.what;
+    EXPECT_EQ(Beeps(), 1) << c.what;
+    EXPECT_EQ(e.places.PlacePos, Behind("[HALL]")) << c.what;
+    EXPECT_EQ(e.variables.VarValue[0], 1) << c.what;
+    EXPECT_EQ(e.variables.VarValue[1], 0) << c.what;
+    EXPECT_EQ(e.variables.VarValue[2], 1) << c.what;
+    EXPECT_EQ(e.reader.TextPos, 77) << c.what;
+  }
+}
+
+TEST_F(SavesTest, LoadTakesWhatTheEngineWritesAndAnEndOfFilePadding) {
+  const struct Case {
+    const char* what;
+    std::string text;
+    uint16_t lamp;  // the start values are 1, 0, 1
+    uint16_t door;
+    uint16_t key;
+  } cases[] = {
+      {"complete", SaveText("X", "Cellar", "0", "1", "0"), 0, 1, 0},
+      {"a game that has since gained variables",
+       "SAVEGAME\r\nName=X\r\nPlace=Cellar\r\nLAMP=0\r\nDOOR=1\r\n", 0, 1, 1},
+      {"no variables at all", "SAVEGAME\r\nName=X\r\nPlace=Cellar\r\n", 1, 0, 1},
+      {"a DOS end-of-file mark", SaveText("X", "Cellar", "0", "1", "0") + "\x1a", 0, 1, 0},
+      {"blanks behind the last line", SaveText("X", "Cellar", "0", "1", "0") + "  \t", 0, 1, 0},
+  };
+  for (const auto& c : cases) {
+    e.places.ResetGame();
+    dir.Write("X.TSG", Xor(c.text, kClockKey));
+    EXPECT_EQ(Run(&Saves::LoadGame, "load x"), "<loaded> \n") << c.what;
+    EXPECT_EQ(e.places.PlacePos, Behind("[Cellar]")) << c.what;
+    EXPECT_EQ(e.variables.VarValue[0], c.lamp) << c.what;
+    EXPECT_EQ(e.variables.VarValue[1], c.door) << c.what;
+    EXPECT_EQ(e.variables.VarValue[2], c.key) << c.what;
+  }
+}
+
+TEST_F(SavesTest, TextBehindTheLastVariableIsSavedWithALineEndAndLoadsAgain) {
+  const std::string game = GameText(
+      "[INFO]\nSTARTPOSITION=HALL\nSAVEOK=(<saved>) LOADOK=(<loaded>) LOADBAD=(<loadbad>)\n"
+      "[VARIABLES]\nLAMP=0\nDOOR=1 (the rest is mine)\n[HALL]\nM (hall)\n");
+  OpenGameText(e, game);
+  e.places.ResetGame();
+  fake.front_end.shift_held = true;
+  e.variables.VarValue[0] = 1;
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "");  // no SAVENENC= in this game
+  EXPECT_EQ(dir.Read("X.TSG"),
+            "SAVEGAME\r\nName=X\r\nPlace=HALL\r\nLAMP=1\r\nDOOR=1\r\n(therestismine)\r\n");
+  e.places.ResetGame();
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD x"), "<loaded> \n");
+  EXPECT_EQ(e.variables.VarValue[0], 1);
+}
+
+// Sets the time at which `name` was last written, `seconds` after a fixed moment.
+void SetWritten(const TempDir& dir, const std::string& name, int seconds) {
+  const timespec times[2] = {{1700000000 + seconds, 0}, {1700000000 + seconds, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() + "/" + name).c_str(), times, 0), 0);
+}
+
+TEST_F(SavesTest, OfTwoFilesOfOneSaveNameTheNewerIsLoadedAndKept) {
+  // A SAVE cut off between the rename and the removal of the older file leaves both.
+  for (const bool newer_first : {false, true}) {
+    ClearDirectory();
+    dir.Write("AAA.TSG", Xor(SaveText("GAME", "Cellar", "0", "0", "0"), kClockKey));
+    dir.Write("GAME.TSG", Xor(SaveText("GAME", "Big Hall", "1", "1", "1"), kClockKey));
+    dir.Write("OTHER.TSG", SaveText("OTHER", "HALL", "1", "1", "1"));
+    dir.Write("NOTES.TSG", "SAVEGAME\r\nName=GAME");  // no saved game: DIR marks it, it stays
+    SetWritten(dir, "AAA.TSG", newer_first ? 20 : 10);
+    SetWritten(dir, "GAME.TSG", newer_first ? 10 : 20);
+    SetWritten(dir, "OTHER.TSG", 0);
+    const std::string newer = newer_first ? "AAA.TSG" : "GAME.TSG";
+    const int32_t place = newer_first ? Behind("[Cellar]") : Behind("[Big Hall]");
+    EXPECT_EQ(Run(&Saves::LoadGame, "LOAD game"), "<loaded> \n");
+    EXPECT_EQ(e.places.PlacePos, place) << newer;
+    EXPECT_EQ(Run(&Saves::DeleteSave, "DEL game"), "<deleted> \n");
+    EXPECT_EQ(dir.Exists(newer), false);
+
+    dir.Write(newer, newer_first ? Xor(SaveText("GAME", "Cellar", "0", "0", "0"), kClockKey)
+                                 : Xor(SaveText("GAME", "Big Hall", "1", "1", "1"), kClockKey));
+    SetWritten(dir, newer, 20);
+    e.saves.TidySaves();
+    EXPECT_EQ(Files(), (std::vector<std::string>{newer, "NOTES.TSG", "OTHER.TSG"}));
+    EXPECT_EQ(Run(&Saves::LoadGame, "LOAD game"), "<loaded> \n");
+    EXPECT_EQ(e.places.PlacePos, place) << newer;
+  }
+}
+
+TEST_F(SavesTest, SaveTidiesTwoFilesOfOneSaveName) {
+  dir.Write("A.TSG", SaveText("A", "HALL", "1", "1", "1"));
+  dir.Write("B.TSG", SaveText("A", "Cellar", "1", "1", "1"));
+  dir.Write("C.TSG", SaveText("C", "HALL", "1", "1", "1"));
+  dir.Write("D.TSG", SaveText("c", "Cellar", "1", "1", "1"));
+  SetWritten(dir, "A.TSG", 10);
+  SetWritten(dir, "B.TSG", 20);
+  SetWritten(dir, "C.TSG", 30);
+  SetWritten(dir, "D.TSG", 30);  // the same time: the first found stays
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE new"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"B.TSG", "C.TSG", "NEW.TSG"}));
+  EXPECT_EQ(dir.Read("B.TSG"), SaveText("A", "Cellar", "1", "1", "1"));
+}
+
+TEST_F(SavesTest, AReadOnlySaveIsNeitherReplacedNorDeleted) {
+  const std::string old = SaveText("GAME", "Cellar", "0", "0", "0");
+  for (const char* file : {"GAME.TSG", "OWN.TSG"}) {
+    ClearDirectory();
+    dir.Write(file, old);
+    ASSERT_EQ(chmod((dir.path() + "/" + file).c_str(), 0444), 0);
+    EXPECT_EQ(Run(&Saves::SaveGame, "SAVE game"), "<savebad> \n") << file;
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(Run(&Saves::DeleteSave, "DEL game"), "<delbad> \n") << file;
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(Files(), std::vector<std::string>{file});
+    EXPECT_EQ(dir.Read(file), old);
+    chmod((dir.path() + "/" + file).c_str(), 0644);
+  }
 }
 
 }  // namespace
