@@ -155,6 +155,7 @@
     context.putImageData(new ImageData(new Uint8ClampedArray(bytes), width, height), 0, 0);
     if (!started) {
       started = true;
+      performance.mark('vellumor-first-screen');
       setTimeout(() => readyResolve(), 0);
     }
   }

@@ -281,6 +281,22 @@ async function main() {
         'the native engine loads the downloaded save');
     }
 
+    // DEL takes the save out of the storage too; the downloaded file comes back by upload.
+    await play(page, 'del before the bridge');
+    check(await storedSave(page, saveName) === null, 'DEL removes the save from the storage');
+    check((await page.evaluate(() => window.vellumor.saves())).length === 0, 'DEL removes the save');
+    if (fs.existsSync(downloaded)) {
+      const input = await page.$('#upload');
+      await input.uploadFile(downloaded);
+      await page.waitForFunction((name) => window.vellumor.saves().includes(name), { polling: 50 },
+        saveName);
+      check(JSON.stringify(await storedSave(page, saveName)) === JSON.stringify(saved),
+        'the uploaded save is in the storage');
+      await play(page, 'load before the bridge');
+      check((await heard(page)).split('Loaded. You are back where you saved.').length === 3,
+        'the uploaded save loads');
+    }
+
     // On to the finale.
     for (const command of AFTER_LOAD) await play(page, command);
     await page.keyboard.type(LAST);
