@@ -210,7 +210,7 @@ class Pc {
   std::optional<DosTime> fixed_time_;
   std::string pending_output_;
   std::vector<uint8_t> frame_buffer_;
-  std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
+  std::vector<int> file_descriptors_;    // index: DOS handle; -1: free
   std::vector<std::string> file_paths_;  // index: DOS handle; the host path it was opened by
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;

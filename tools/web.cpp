@@ -103,11 +103,20 @@ std::string HtmlText(const std::string& text) {
   std::string out;
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -154,7 +163,8 @@ int RunWeb(const Arguments& arguments) {
   if (!fs::is_directory(out_dir)) throw ToolError(out_dir.string() + ": cannot be made");
   std::string page = ReadBytes(kit / "index.html");
   const size_t mark = page.find(kTitleMark);
-  if (mark != std::string::npos) page.replace(mark, std::string(kTitleMark).size(), HtmlText(title));
+  if (mark != std::string::npos)
+    page.replace(mark, std::string(kTitleMark).size(), HtmlText(title));
   WriteHostFile((out_dir / "index.html").string(), page);
   for (const char* file : {"page.js", "vellumor-engine.js"}) {
     WriteHostFile((out_dir / file).string(), ReadBytes(kit / file));
@@ -162,7 +172,8 @@ int RunWeb(const Arguments& arguments) {
 
   // The saved games of the page are kept per game folder name, so that two games on one site
   // keep theirs apart.
-  std::string script = "// Written by vellumor-tool web: the game's files.\nwindow.VELLUMOR_GAME = {\n";
+  std::string script =
+      "// Written by vellumor-tool web: the game's files.\nwindow.VELLUMOR_GAME = {\n";
   script += "  id: " + ScriptString(folder_name) + ",\n";
   script += "  title: " + ScriptString(title) + ",\n  files: {\n";
   for (const auto& [name, bytes] : files) {
@@ -170,8 +181,8 @@ int RunWeb(const Arguments& arguments) {
   }
   script += "  },\n};\n";
   WriteHostFile((out_dir / "game.js").string(), script);
-  std::printf("%s: %zu game files; open %s in a browser\n", out_dir.string().c_str(),
-              files.size(), (out_dir / "index.html").string().c_str());
+  std::printf("%s: %zu game files; open %s in a browser\n", out_dir.string().c_str(), files.size(),
+              (out_dir / "index.html").string().c_str());
   return kExitOk;
 }
 

@@ -13,24 +13,22 @@
 // The page's side of each call lives in web/page.js, as methods of `Module.page`. The calls
 // that wait (a key, the browser's storage) suspend the program until the page wakes it up.
 
-EM_JS(void, vellumor_js_wait_key, (), {
-  return Asyncify.handleSleep(function(wakeUp) { Module.page.waitKey(wakeUp); });
-});
+EM_JS(void, vellumor_js_wait_key, (),
+      { return Asyncify.handleSleep(function(wakeUp) { Module.page.waitKey(wakeUp); }); });
 
 EM_JS(int, vellumor_js_keep_file, (int change, const char* path, const char* new_path), {
   return Asyncify.handleSleep(function(wakeUp) {
-    Module.page.keepFile(change, UTF8ToString(path), UTF8ToString(new_path))
-        .then(function(kept) { wakeUp(kept ? 1 : 0); });
+    Module.page.keepFile(change, UTF8ToString(path), UTF8ToString(new_path)).then(function(kept) {
+      wakeUp(kept ? 1 : 0);
+    });
   });
 });
 
-EM_JS(void, vellumor_js_show, (const uint32_t* pixels, int width, int height), {
-  Module.page.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height);
-});
+EM_JS(void, vellumor_js_show, (const uint32_t* pixels, int width, int height),
+      { Module.page.show(HEAPU8.subarray(pixels, pixels + width * height * 4), width, height); });
 
-EM_JS(void, vellumor_js_cursor, (int column, int row, int columns, int rows), {
-  Module.page.cursor(column, row, columns, rows);
-});
+EM_JS(void, vellumor_js_cursor, (int column, int row, int columns, int rows),
+      { Module.page.cursor(column, row, columns, rows); });
 
 EM_JS(void, vellumor_js_live, (const char* text), { Module.page.live(UTF8ToString(text)); });
 
@@ -105,7 +103,8 @@ bool WebFrontEnd::TypeKeys(std::string_view text, KeySource source) {
 }
 
 void WebFrontEnd::PressKey(uint8_t character, uint8_t scan_code) {
-  if (typed_keys_.size() < kMostTypedKeys) typed_keys_.push_back(Key{Key::Kind::Pressed, character, scan_code});
+  if (typed_keys_.size() < kMostTypedKeys)
+    typed_keys_.push_back(Key{Key::Kind::Pressed, character, scan_code});
 }
 
 std::string WebFrontEnd::ScreenText() const {
@@ -117,7 +116,8 @@ std::string WebFrontEnd::ScreenText() const {
 
 void WebFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {
   screen_ = &screen;
-  if (std::find(bytes.begin(), bytes.end(), '\a') != bytes.end()) vellumor_js_tone(kBellHz, kBellMs);
+  if (std::find(bytes.begin(), bytes.end(), '\a') != bytes.end())
+    vellumor_js_tone(kBellHz, kBellMs);
   MirrorText(bytes);
   // Mode 13h text is in the frame buffer, shown with the next frame.
   if (mode_ != 0x13) dirty_ = true;

@@ -27,8 +27,8 @@ class WebFrontEnd : public FrontEnd {
  public:
   // Runs a child program on a Pc of its own that shares this front end; returns false when the
   // page cannot run `program` (only the effects program is there).
-  using ChildRunner = std::function<bool(const std::string& program,
-                                         const std::vector<std::string>& arguments)>;
+  using ChildRunner =
+      std::function<bool(const std::string& program, const std::vector<std::string>& arguments)>;
 
   WebFrontEnd() = default;
   void SetChildRunner(ChildRunner runner) { child_runner_ = std::move(runner); }
@@ -107,9 +107,9 @@ class WebFrontEnd : public FrontEnd {
   bool idle_ = false;
   int child_depth_ = 0;
   std::vector<ParentState> parents_;
-  std::string live_line_;    // the line being written, in UTF-8
-  size_t live_sent_ = 0;     // bytes of it that the live region has already
-  int live_column_ = 0;      // where the screen's cursor stands on its row
+  std::string live_line_;  // the line being written, in UTF-8
+  size_t live_sent_ = 0;   // bytes of it that the live region has already
+  int live_column_ = 0;    // where the screen's cursor stands on its row
   double last_yield_ms_ = 0;
   double tone_clock_ms_ = 0;
 };

@@ -65,7 +65,9 @@ TEST(TextRaster, CellsAreNineDotsAndOnlyLineDrawingFillsTheNinth) {
 TEST(TextRaster, FortyColumnsDoubleEveryDotAndTheCursorFillsItsCell) {
   const TextFont font(437);
   TextScreen screen(40, 25);
-  screen.Write("\xC4" "A");
+  screen.Write(
+      "\xC4"
+      "A");
   TextPicture picture;
   RasterizeText(screen, font, kOn, kOff, picture);
   ASSERT_EQ(picture.width, 720);
