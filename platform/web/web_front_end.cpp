@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/code_pages.h"
 #include "platform/key_names.h"

@@ -91,6 +91,13 @@ async function openPage(browser, url) {
   // Everything the live region ever says, as a screen reader hears it.
   await page.evaluateOnNewDocument(() => {
     window.__heard = [];
+    // The speaker's tones, counted as they start.
+    window.__tones = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...when) {
+      ++window.__tones;
+      return start.apply(this, when);
+    };
     document.addEventListener('DOMContentLoaded', () => {
       const region = document.getElementById('live');
       new MutationObserver((changes) => {
@@ -302,6 +309,7 @@ async function main() {
     await page.keyboard.type(LAST);
     await page.keyboard.press('Enter');
     transcript = await heard(page);
+    check(await page.evaluate(() => window.__tones) > 0, 'the speaker sounds through Web Audio');
     missing = inOrder(transcript, ['Loaded. You are back where you saved.',
       'a brass lantern, burning brightly', 'You take the can of oil.', 'THE TUNNEL',
       'the gate swings open.', 'THE DOME', 'It clicks into place']);
@@ -350,6 +358,31 @@ async function main() {
         return true;
       }
     }), 'sendKeys refuses a key name it does not know');
+    // Ctrl-C is the break: the game ends at once.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('KeyC');
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.vellumor.ended(), { polling: 50, timeout: 5000 });
+
+    // A touch screen: a bar of the keys that a phone's keyboard lacks.
+    const phone = await browser.newPage();
+    await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile',
+      viewport: { width: 412, height: 900, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
+    phone.on('pageerror', (error) => consoleErrors.push(error.message));
+    await phone.goto(server.url + 'index.html');
+    await phone.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
+    await phone.evaluate(() => window.vellumor.ready);
+    await skipTitle(phone);
+    const bar = await phone.$$eval('#keybar button', (buttons) =>
+      buttons.map((button) => button.getAttribute('aria-label') || button.textContent));
+    check(['F1', 'F12', 'Up', 'Down', 'Left', 'Right', 'Esc', 'Ins', 'Del'].every((key) => bar.includes(key)),
+      'the touch screen has its key bar: ' + bar);
+    await phone.tap('#keybar button[aria-label="F1"]');
+    await whenIdle(phone);
+    check((await phone.evaluate(() => window.vellumor.screenText())).includes('HELP'),
+      'F1 on the key bar shows the help');
+    await phone.screenshot({ path: path.join(shots, 'web-demo-phone.png') });
+    await phone.close();
   } finally {
     await browser.close();
     server.close();
