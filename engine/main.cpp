@@ -1,4 +1,5 @@
 // vellumor: plays the game of the current directory, or of the directory given.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,6 +33,16 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "plain"); }},
       {"--no-effects", nullptr, nullptr, "skip the title and the finale screens",
        [&](const std::string&) { choices.no_effects = true; }},
+      {"--lines", nullptr, nullptr,
+       "reader mode: UTF-8 lines, every wait in words (also VELLUMOR_CONSOLE=lines)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines"); }},
+      {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "json"); }},
+      {"--transcript", nullptr, "FILE",
+       "append a transcript of play to FILE (also VELLUMOR_TRANSCRIPT)",
+       [](const std::string& file) {
+         vellumor::SetEnvironment("VELLUMOR_TRANSCRIPT", file.c_str());
+       }},
   };
 }
 
@@ -45,6 +56,7 @@ std::string Usage(const std::vector<vellumor::CommandOption>& options) {
          vellumor::OptionsHelp(options) +
          "\n"
          "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
+         "VELLUMOR_CONSOLE=lines or json, VELLUMOR_TRANSCRIPT=FILE,\n"
          "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
          "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
 }
@@ -98,6 +110,19 @@ class RememberedReports : public vellumor::ReportPolicy {
   vellumor::InteractiveReportPolicy prompt_;
 };
 
+// "DEMO.TXT, integrity code 1A2B3C4D": the game text file and the code that the start-up
+// computed for it.
+std::string TranscriptTitle(const vellumor::Engine& engine) {
+  const auto& name = engine.settings.TextFileName;
+  std::string file(reinterpret_cast<const char*>(name.data()),
+                   std::find(name.begin(), name.end(), 0) - name.begin());
+  const std::string title = file.empty() ? std::string("a game") : file;
+  char code[32];
+  std::snprintf(code, sizeof code, ", integrity code %08X",
+                static_cast<unsigned>(engine.integrity.ComputedCode));
+  return title + code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +145,11 @@ int main(int argc, char** argv) {
     std::fputs(Usage(options).c_str(), stderr);
     return 2;
   }
+  std::string transcript_error;
+  if (!vellumor::PrepareTranscript(transcript_error)) {
+    std::fprintf(stderr, "vellumor: %s\n", transcript_error.c_str());
+    return 2;
+  }
   if (parsed.operands.size() == 1) {
     const vellumor::GameFolder game = vellumor::FindGameFolder(parsed.operands[0]);
     if (!game.error.empty()) {
@@ -137,6 +167,7 @@ int main(int argc, char** argv) {
   if (choices.no_effects) session.pc().SkipChildPrograms();
   const int exit_code = session.Run([&](vellumor::Pc& pc) {
     vellumor::Engine engine(pc, &reports);
+    session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
     return engine.startup.Main();
   });
   // The terminal is the player's again: the note stands below the engine's last screen.

@@ -5,7 +5,7 @@ set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets; emscripten
 # builds the web page's module, and chromium runs the browser tests (with Node.js and npm).
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev
+  clang libclang-rt-dev procps
   emscripten chromium)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.

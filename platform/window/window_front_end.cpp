@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/code_pages.h"
-#include "platform/pc.h"
+#include "platform/program_end.h"
 #include "platform/scan_codes.h"
 #include "platform/text_raster.h"
 #include "platform/text_screen.h"

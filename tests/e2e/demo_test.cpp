@@ -210,8 +210,8 @@ TEST(Demo, TheFirstWordsOfOtherAdventuresAreAnswered) {
                           "the demo game of Vellumor v1.2.",
                           "Press the Up arrow key",
                           "Press the Up arrow key",
-                          "There is no scribe in",
-                          "There is no scribe in",
+                          "start the game with the option --transcript",
+                          "start the game with the option --transcript",
                           "Good night. The comet will wait for you",
                       }))
       << run.out;
