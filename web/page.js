@@ -255,8 +255,9 @@
     waiters.forEach((resolve) => resolve());
   }
 
+  // Tab stays the browser's, so that the keyboard reaches the saved games below the screen.
   const NAMED_KEYS = {
-    Enter: '{Enter}', Escape: '{Esc}', Backspace: '{Backspace}', Tab: '\t',
+    Enter: '{Enter}', Escape: '{Esc}', Backspace: '{Backspace}',
     ArrowUp: '{Up}', ArrowDown: '{Down}', ArrowLeft: '{Left}', ArrowRight: '{Right}',
     Home: '{Home}', End: '{End}', Insert: '{Ins}', Delete: '{Del}',
   };

@@ -170,49 +170,15 @@ void WebFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
 // ---- The live region ----------------------------------------------------------------------
 
 void WebFrontEnd::MirrorText(std::string_view bytes) {
-  // The lines as the screen breaks them: at a line end, and where a row is full, as the
-  // teletype goes on to the next row by itself.
-  const int columns = screen_ != nullptr ? std::max(1, screen_->Columns()) : 80;
-  const auto end_line = [&] {
-    SendLiveText();
-    live_line_.clear();
-    live_sent_ = 0;
-    live_column_ = 0;
-  };
-  for (const char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte == '\n') {
-      end_line();
-    } else if (byte == '\r') {
-      live_column_ = 0;
-    } else if (byte == '\b') {
-      // A letter taken back, unless the reader has heard it already.
-      if (live_column_ > 0) --live_column_;
-      while (live_line_.size() > live_sent_ && (live_line_.back() & 0xC0) == 0x80)
-        live_line_.pop_back();
-      if (live_line_.size() > live_sent_) live_line_.pop_back();
-    } else if (byte == '\t') {
-      do {
-        live_line_ += ' ';
-        ++live_column_;
-      } while (live_column_ % 8 != 0 && live_column_ < columns);
-      if (live_column_ >= columns) end_line();
-    } else if (byte != '\a') {
-      AppendUtf8(live_line_, byte == 0 ? U' ' : CodePageToUnicode(code_page_, byte));
-      if (++live_column_ >= columns) end_line();
-    }
+  const int columns = screen_ != nullptr ? screen_->Columns() : 80;
+  for (const std::string& line : live_lines_.Write(bytes, code_page_, columns)) {
+    vellumor_js_live(line.c_str());
   }
 }
 
-// What the reader has not heard of the current line, as one line of the region.
 void WebFrontEnd::SendLiveText() {
-  if (live_line_.size() <= live_sent_) return;
-  std::string rest = live_line_.substr(live_sent_);
-  live_sent_ = live_line_.size();
-  const size_t last = rest.find_last_not_of(' ');
-  if (last == std::string::npos) return;
-  rest.erase(last + 1);
-  vellumor_js_live(rest.c_str());
+  const std::string rest = live_lines_.TakeUnfinished();
+  if (!rest.empty()) vellumor_js_live(rest.c_str());
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------
@@ -238,10 +204,8 @@ Key WebFrontEnd::WaitKey() {
   while (!NextKey(key)) {
     Present();
     SendLiveText();
-    idle_ = true;
     vellumor_js_idle(1);
     vellumor_js_wait_key();
-    idle_ = false;
     vellumor_js_idle(0);
     last_yield_ms_ = emscripten_get_now();
   }

@@ -17,6 +17,7 @@
 #include "platform/front_end.h"
 #include "platform/scan_codes.h"
 #include "platform/text_raster.h"
+#include "platform/web/live_lines.h"
 #include "platform/window/text_font.h"
 
 namespace vellumor {
@@ -51,8 +52,6 @@ class WebFrontEnd : public FrontEnd {
   std::string ScreenText() const;
   const TextScreen* Screen() const { return screen_; }
   const TextFont& Font() const { return font_; }
-  // True while the program waits for a key and has none.
-  bool Idle() const { return idle_; }
 
   // ---- FrontEnd ----
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
@@ -86,7 +85,8 @@ class WebFrontEnd : public FrontEnd {
   void Present();
   // Lets the page draw and take events during a long run of keys that never waits.
   void YieldNowAndThen();
-  // The text written, line by line, for the page's live region.
+  // The text written, line by line, for the page's live region; SendLiveText hands over the
+  // line being written when the program waits.
   void MirrorText(std::string_view bytes);
   void SendLiveText();
   // Throws the break when Ctrl-C was pressed during a delay.
@@ -104,12 +104,9 @@ class WebFrontEnd : public FrontEnd {
   Port60Latch port60_;
   uint8_t shift_keys_ = 0;
   bool shift_held_ = false;
-  bool idle_ = false;
   int child_depth_ = 0;
   std::vector<ParentState> parents_;
-  std::string live_line_;  // the line being written, in UTF-8
-  size_t live_sent_ = 0;   // bytes of it that the live region has already
-  int live_column_ = 0;    // where the screen's cursor stands on its row
+  LiveLines live_lines_;
   double last_yield_ms_ = 0;
   double tone_clock_ms_ = 0;
 };
