@@ -50,6 +50,7 @@ constexpr double kYieldEveryMs = 50;
 constexpr int kBellHz = 800;
 constexpr int kBellMs = 120;
 constexpr uint8_t kBreakCharacter = 3;
+constexpr double kShortestWaitMs = 5;
 
 uint32_t CanvasPixel(const Rgb& c) {
   return 0xFF000000u | static_cast<uint32_t>(c.b) << 16 | static_cast<uint32_t>(c.g) << 8 | c.r;
@@ -245,8 +246,12 @@ void WebFrontEnd::Tone(int hz, int duration_ms) {
   const double now = emscripten_get_now();
   if (tone_clock_ms_ < now - 20) tone_clock_ms_ = now;
   tone_clock_ms_ += std::max(0, duration_ms);
+  // A browser's timers do not wait less than a few milliseconds, so the 1 ms click of every
+  // key and the steps of a sweep run ahead of the clock a little and catch up in one wait; the
+  // page's audio clock keeps the tones in their order and lengths meanwhile.
   const double wait_ms = tone_clock_ms_ - now;
-  emscripten_sleep(wait_ms > 0 ? static_cast<unsigned>(wait_ms) : 0);
+  if (wait_ms < kShortestWaitMs) return;
+  emscripten_sleep(static_cast<unsigned>(wait_ms));
   last_yield_ms_ = emscripten_get_now();
 }
 
