@@ -65,6 +65,8 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
 
 int32_t Errors::GetTextLine() {
   Reader& r = e.reader;
+  // Big games with many reports: the line feeds are known from the index of the file.
+  if (int32_t line = 0; e.layout.Index.LineAt(r.TextPos, line)) return line;
   const uint8_t kept_last_char = r.LastChar;
   const int32_t kept_position = r.TextPos;
   r.TextPos = 0;

@@ -34,10 +34,16 @@ class Integrity {
   // ComputedCode from the plain text behind the header, through the reader; moves TextPos.
   void ComputeCode();
 
+  // The code byte by byte through the reader, as it is defined; ComputeCode gives the same code
+  // and TextPos from bulk reads, and falls back on this where a read fails.
+  void ComputeCodeByteByByte();
+
   uint32_t StoredCode = 0;
   uint32_t ComputedCode = 0;
 
  private:
+  bool ComputeCodeInBulk();
+
   Engine& e;
 };
 
