@@ -381,6 +381,15 @@ async function main() {
     await whenIdle(phone);
     check((await phone.evaluate(() => window.vellumor.screenText())).includes('HELP'),
       'F1 on the key bar shows the help');
+    // The phone's keyboard types text without saying which keys it was (an input event).
+    await phone.focus('#typing');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    await phone.keyboard.sendCharacter('w');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    check((await phone.evaluate(() => window.vellumor.screenText())).includes('THE GOLDEN COMET'),
+      'the phone\'s keyboard types commands');
     await phone.screenshot({ path: path.join(shots, 'web-demo-phone.png') });
     await phone.close();
   } finally {
