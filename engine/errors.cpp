@@ -36,7 +36,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
   for (;;) {
     s.PutStr("\nAbort, Continue?");
     s.FlushKeys();
-    uint8_t key = s.ReadKey();
+    uint8_t key = s.ReadKey(KeyWait::Choice);
     if (key == 0) {
       s.ReadKey();
       s.PutStr("\b ");
@@ -51,7 +51,7 @@ void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* w
     }
     s.PutStr("\nDo you really want to continue? The system may crash!");
     for (;;) {
-      uint8_t answer = s.ReadKey();
+      uint8_t answer = s.ReadKey(KeyWait::Choice);
       answer = FoldCase(answer);
       if (answer == 'Y') {
         s.PutStr("\n");

@@ -1,51 +1,178 @@
 // vellumor: plays the game of the current directory, or of the directory given.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
+#include "platform/command_line.h"
+#include "platform/game_folder.h"
 #include "platform/host.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vellumor [DIR]\n"
-    "Plays the text adventure in DIR (the current directory when none is given):\n"
-    "its SETUP.INI names the game text file; saved games (*.TSG) are kept beside it.\n"
-    "\n"
-    "  --help      show this help and exit\n"
-    "  --version   show the version and exit\n"
-    "  --window    play in a window (when built with SDL2; also VELLUMOR_DISPLAY=window)\n"
-    "\n"
-    "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
-    "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
-    "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+struct Choices {
+  bool help = false;
+  bool version = false;
+  bool no_effects = false;
+};
+
+// Every option of the engine's command line. Most of them choose through the environment, so
+// that the effects program started by the engine makes the same choice.
+std::vector<vellumor::CommandOption> Options(Choices& choices) {
+  return {
+      {"--help", "-h", nullptr, "show this help and exit",
+       [&](const std::string&) { choices.help = true; }},
+      {"--version", nullptr, nullptr, "show the version and exit",
+       [&](const std::string&) { choices.version = true; }},
+      {"--window", nullptr, nullptr,
+       "play in a window (when built with SDL2; also VELLUMOR_DISPLAY=window)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_DISPLAY", "window"); }},
+      {"--plain", nullptr, nullptr, "play on the plain console (also VELLUMOR_CONSOLE=plain)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "plain"); }},
+      {"--no-effects", nullptr, nullptr, "skip the title and the finale screens",
+       [&](const std::string&) { choices.no_effects = true; }},
+      {"--lines", nullptr, nullptr,
+       "reader mode: UTF-8 lines, every wait in words (also VELLUMOR_CONSOLE=lines)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines"); }},
+      {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "json"); }},
+      {"--transcript", nullptr, "FILE",
+       "append a transcript of play to FILE (also VELLUMOR_TRANSCRIPT)",
+       [](const std::string& file) {
+         vellumor::SetEnvironment("VELLUMOR_TRANSCRIPT", file.c_str());
+       }},
+  };
+}
+
+std::string Usage(const std::vector<vellumor::CommandOption>& options) {
+  return "Usage: vellumor [DIR] [OPTION...]\n"
+         "   or: vellumor FILE [OPTION...]\n"
+         "Plays the text adventure in DIR (the current directory when none is given), or in the\n"
+         "folder of FILE (a game's SETUP.INI or its game text file): its SETUP.INI names the game\n"
+         "text file; saved games (*.TSG) are kept beside it.\n"
+         "\n" +
+         vellumor::OptionsHelp(options) +
+         "\n"
+         "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
+         "VELLUMOR_CONSOLE=lines or json, VELLUMOR_TRANSCRIPT=FILE,\n"
+         "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
+         "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+}
+
+// Asks at the prompt as the engine always does, and keeps the first report about the game's
+// files, so that the player can be told afterwards which file was looked for.
+class RememberedReports : public vellumor::ReportPolicy {
+ public:
+  void Report(vellumor::Engine& e, const char* where, const char* what,
+              uint16_t severity) override {
+    if (advice.empty()) advice = AdviceFor(e, where, what);
+    prompt_.Report(e, where, what, severity);
+  }
+
+  std::string advice;  // one line for the standard error, or empty
+
+ private:
+  static std::string AdviceFor(vellumor::Engine& e, const std::string& where,
+                               const std::string& what) {
+    using Kind = vellumor::FileProblem::Kind;
+    using vellumor::PathInCurrentDirectory;
+    const std::string setup = PathInCurrentDirectory("SETUP.INI");
+    if (what == "Error opening SETUP.INI." || what == "Error reading SETUP.INI.") {
+      const vellumor::FileProblem problem = vellumor::ProblemOf("SETUP.INI");
+      if (problem.kind == Kind::Missing) {
+        return "no game here: " + setup +
+               " is missing (play a game's folder with vellumor DIR, or write a SETUP.INI: "
+               "see vellumor(6))";
+      }
+      return setup + ": " + (problem.kind == Kind::None ? "it cannot be read" : problem.words) +
+             " (make it a readable file)";
+    }
+    if (what == "No file specification in SETUP.INI.") {
+      return setup + " names no game text file (add a line FILE=NAME.TXT)";
+    }
+    if (where != "void InitText()" || what == "Too long external exe.") return "";
+    const char* name = reinterpret_cast<const char*>(e.settings.TextFileName.data());
+    if (name[0] == 0) return "";
+    const std::string text = PathInCurrentDirectory(name);
+    const vellumor::FileProblem problem = vellumor::ProblemOf(name);
+    if (problem.kind == Kind::Missing) {
+      return text + ", the game text file that FILE= in " + setup +
+             " names, is missing (correct the name there, or put the file beside it)";
+    }
+    if (problem.kind != Kind::None)
+      return text + ": " + problem.words + " (make it a readable file)";
+    // A file that is there and readable is the game text's own fault: the engine said it all.
+    return "";
+  }
+
+  vellumor::InteractiveReportPolicy prompt_;
+};
+
+// "DEMO.TXT, integrity code 1A2B3C4D": the game text file and the code that the start-up
+// computed for it.
+std::string TranscriptTitle(const vellumor::Engine& engine) {
+  const auto& name = engine.settings.TextFileName;
+  std::string file(reinterpret_cast<const char*>(name.data()),
+                   std::find(name.begin(), name.end(), 0) - name.begin());
+  const std::string title = file.empty() ? std::string("a game") : file;
+  char code[32];
+  std::snprintf(code, sizeof code, ", integrity code %08X",
+                static_cast<unsigned>(engine.integrity.ComputedCode));
+  return title + code;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  vellumor::TakeWindowFlag(argc, argv);
-  if (argc > 2) {
-    std::fputs(kUsage, stderr);
+  Choices choices;
+  const auto options = Options(choices);
+  const vellumor::ParsedCommandLine parsed = vellumor::ParseCommandLine(argc, argv, options);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "vellumor: %s\n", parsed.error.c_str());
     return 2;
   }
-  if (argc == 2) {
-    if (std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
+  if (choices.help) {
+    std::fputs(Usage(options).c_str(), stdout);
+    return 0;
+  }
+  if (choices.version) {
+    std::printf("vellumor %s\n", VELLUMOR_VERSION);
+    return 0;
+  }
+  if (parsed.operands.size() > 1) {
+    std::fputs(Usage(options).c_str(), stderr);
+    return 2;
+  }
+  std::string transcript_error;
+  if (!vellumor::PrepareTranscript(transcript_error)) {
+    std::fprintf(stderr, "vellumor: %s\n", transcript_error.c_str());
+    return 2;
+  }
+  if (parsed.operands.size() == 1) {
+    const vellumor::GameFolder game = vellumor::FindGameFolder(parsed.operands[0]);
+    if (!game.error.empty()) {
+      std::fprintf(stderr, "vellumor: %s (usage: vellumor [DIR | FILE] [OPTION...]; try --help)\n",
+                   game.error.c_str());
+      return 2;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
-      std::printf("vellumor %s\n", VELLUMOR_VERSION);
-      return 0;
-    }
-    if (!vellumor::ChangeDirectory(argv[1])) {
-      std::fprintf(stderr, "vellumor: cannot enter the game directory %s\n", argv[1]);
+    if (!vellumor::ChangeDirectory(game.folder)) {
+      std::fprintf(stderr, "vellumor: cannot enter the game directory %s\n", game.folder.c_str());
       return 2;
     }
   }
+  RememberedReports reports;
   vellumor::HostSession session(argv[0]);
-  return session.Run([](vellumor::Pc& pc) {
-    vellumor::Engine engine(pc);
+  if (choices.no_effects) session.pc().SkipChildPrograms();
+  const int exit_code = session.Run([&](vellumor::Pc& pc) {
+    vellumor::Engine engine(pc, &reports);
+    session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
     return engine.startup.Main();
   });
+  // The terminal is the player's again: the note stands below the engine's last screen.
+  if (exit_code != 0 && !reports.advice.empty()) {
+    std::fprintf(stderr, "vellumor: %s\n", reports.advice.c_str());
+  }
+  return exit_code;
 }

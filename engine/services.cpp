@@ -25,8 +25,8 @@ void Services::PutRepeated(uint8_t byte, int count) {
   for (int i = 0; i < count; ++i) PutChar(byte);
 }
 
-uint8_t Services::ReadKey() {
-  const uint8_t code = e.pc.ReadCharWithEcho();
+uint8_t Services::ReadKey(KeyWait wait) {
+  const uint8_t code = e.pc.ReadCharWithEcho(wait);
   if (code != 0) Click();
   return code;
 }
@@ -90,8 +90,8 @@ void Services::ResetPaging() {
   LinesLeft = static_cast<int16_t>(Rows - 1);
 }
 
-void Services::WaitAnyKey() {
-  if (ReadKey() == 0) {
+void Services::WaitAnyKey(KeyWait wait) {
+  if (ReadKey(wait) == 0) {
     PutStr("\b \b");
     ReadKey();
   }
@@ -103,14 +103,14 @@ void Services::CountLine() {
   LinesLeft = static_cast<int16_t>(LinesLeft - 1);
   if (taken != 0) return;
   Print("%c\b", 25);
-  WaitAnyKey();
+  WaitAnyKey(KeyWait::More);
   LinesLeft = static_cast<int16_t>(Rows - 5);
 }
 
 void Services::Pause() {
   if (!e.interpreter.DryRun) {
     PutStr(".\b");
-    WaitAnyKey();
+    WaitAnyKey(KeyWait::Pause);
     LinesLeft = static_cast<int16_t>(Rows - 1);
   }
   e.interpreter.MessageShown = 0;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/front_end.h"
+
 namespace vellumor {
 
 class Engine;
@@ -19,7 +21,8 @@ class Services {
   // Prints `byte` `count` times.
   void PutRepeated(uint8_t byte, int count);
 
-  uint8_t ReadKey();
+  // `wait` says what the key is for, for front ends that say each wait in words.
+  uint8_t ReadKey(KeyWait wait = KeyWait::Key);
   void FlushKeys();
   uint16_t ShiftHeld();
   void Click();
@@ -46,7 +49,7 @@ class Services {
  private:
   void Tone(int hz, int duration_ms);
   // Waits for one key press, an extended key counting as one; erases its echo.
-  void WaitAnyKey();
+  void WaitAnyKey(KeyWait wait);
 
   Engine& e;
 };

@@ -18,6 +18,16 @@ struct Key {
   uint8_t scan_code = 0;
 };
 
+// What the program waits for when it reads a key: a hint for front ends that say each wait in
+// words (reader mode, the JSON protocol). It never changes what a key does or what is shown.
+enum class KeyWait {
+  Key,      // a key, for no purpose the program names
+  Pause,    // any key, after the pause dot
+  More,     // any key, after the "more" arrow of a full screen
+  Command,  // a key of the command line the player edits
+  Choice,   // the letter of an answer (the error prompt)
+};
+
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
@@ -27,6 +37,11 @@ class FrontEnd {
   virtual void ShowOutput(std::string_view bytes, const TextScreen& screen) = 0;
   // Blocks until a key is pressed (no busy waiting).
   virtual Key WaitKey() = 0;
+  // WaitKey, told what the program waits for. Front ends that do not say waits in words keep
+  // the plain WaitKey.
+  virtual Key WaitKeyFor(KeyWait /*wait*/) { return WaitKey(); }
+  // The program ended with `exit_code`; called once, before Release, on the normal way out.
+  virtual void Ended(int /*exit_code*/) {}
   // A key typed already, without waiting; false when there is none. A front end whose keys
   // arrive while the program works (a terminal) hands them over here, so that they stand in the
   // BIOS keyboard buffer as typed-ahead keys do, and emptying the buffer drops them.

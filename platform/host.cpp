@@ -1,12 +1,18 @@
 #include "platform/host.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/exit_signals.h"
+#include "platform/json/json_front_end.h"
+#include "platform/lines/lines_front_end.h"
+#include "platform/lines/transcript.h"
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
 #include "platform/vga_display.h"
@@ -35,13 +41,15 @@ uint16_t DosCodePage() {
   return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
 }
 
-std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+std::unique_ptr<FrontEnd> MakeScreenFrontEnd(HostProgram program) {
   if (Environment("VELLUMOR_DISPLAY") == "window") {
     WindowSettings settings;
     settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
     settings.code_page = DosCodePage();
     settings.effects = program == HostProgram::Effects;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
+    // Said once: the children (the effects program) play where the engine plays.
+    unsetenv("VELLUMOR_DISPLAY");
   }
   if (program == HostProgram::Effects) {
     if (auto vga = MakeVgaFrontEnd()) return vga;
@@ -55,6 +63,26 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
   options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
   options.sound_log_path = Environment("VELLUMOR_SOUND_LOG");
   return std::make_unique<PlainFrontEnd>(options);
+}
+
+// Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
+std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+  const std::string console = Environment("VELLUMOR_CONSOLE");
+  if (console == "lines" || console == "json") {
+    LinesOptions options;
+    options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
+    options.code_page = DosCodePage();
+    // A terminal echoes what is typed; on a pipe the commands are written with the text.
+    options.show_input = !isatty(0);
+    if (program == HostProgram::Effects) {
+      // A headless VGA asked for still gets its frames.
+      if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return MakeVgaFrontEnd();
+      return std::make_unique<LinesVgaFrontEnd>(options);
+    }
+    if (console == "json") return std::make_unique<JsonFrontEnd>(options);
+    return std::make_unique<LinesFrontEnd>(options);
+  }
+  return MakeScreenFrontEnd(program);
 }
 
 }  // namespace
@@ -92,12 +120,45 @@ void TakeWindowFlag(int& argc, char** argv) {
   argc = kept;
 }
 
+void SetEnvironment(const char* name, const char* value) {
+  setenv(name, value, 1);
+}
+
+bool PrepareTranscript(std::string& error) {
+  const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
+  if (transcript.empty()) return true;
+  // The transcript stays where it was named, whatever directory the game is played in.
+  std::string path = transcript;
+  char here[PATH_MAX];
+  if (path[0] != '/' && getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + path;
+  // A transcript asked for and never written would be lost without a word: refuse to start.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write the transcript " + transcript + ": " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  setenv("VELLUMOR_TRANSCRIPT", path.c_str(), 1);
+  return true;
+}
+
+void HostSession::SetTranscriptTitle(std::function<std::string()> title) {
+  if (transcript_ != nullptr) transcript_->SetTitle(std::move(title));
+}
+
 bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
 HostSession::HostSession(const char* argv0, HostProgram program)
     : front_end_(MakeFrontEnd(program)) {
+  const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
+  if (program == HostProgram::Engine && !transcript.empty()) {
+    auto tap =
+        std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
+    transcript_ = tap.get();
+    front_end_ = std::move(tap);
+  }
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
@@ -111,10 +172,12 @@ HostSession::~HostSession() = default;
 
 int HostSession::Run(const std::function<int(Pc&)>& program) {
   int exit_code = 0;
+  int signal_number = 0;
   try {
     exit_code = program(*pc_);
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
+    signal_number = end.signal_number;
   } catch (...) {
     // Something went wrong past every handler: the terminal is put back first, so that the
     // report of what happened reaches the player's own screen.
@@ -123,8 +186,10 @@ int HostSession::Run(const std::function<int(Pc&)>& program) {
     throw;
   }
   pc_->Flush();
+  front_end_->Ended(exit_code);
   // The terminal goes back while the screen it shows still exists.
   front_end_->Release();
+  if (signal_number != 0) EndBySignal(signal_number);
   return exit_code;
 }
 

@@ -14,6 +14,8 @@ namespace vellumor {
 // The effects program looks for a VGA display; the engine has none.
 enum class HostProgram { Engine, Effects };
 
+class TranscriptFrontEnd;
+
 class HostSession {
  public:
   // `argv0` locates the running program, so that children beside it are found.
@@ -23,9 +25,12 @@ class HostSession {
   Pc& pc() { return *pc_; }
   // Runs `program` and returns its exit code; a Terminate anywhere inside ends up here.
   int Run(const std::function<int(Pc&)>& program);
+  // What the transcript's first line says of the game, when a transcript is written.
+  void SetTranscriptTitle(std::function<std::string()> title);
 
  private:
   std::unique_ptr<FrontEnd> front_end_;
+  TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
   std::unique_ptr<Pc> pc_;
 };
 
@@ -35,6 +40,13 @@ bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 // Takes "--window" out of the command line: the window front end is chosen
 // (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
 void TakeWindowFlag(int& argc, char** argv);
+
+// Sets an environment variable for this program and the children it starts.
+void SetEnvironment(const char* name, const char* value);
+
+// VELLUMOR_TRANSCRIPT made absolute (children and the change into the game directory keep it)
+// and tried for writing; false, with `error` filled, when the file cannot be written.
+bool PrepareTranscript(std::string& error);
 
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);

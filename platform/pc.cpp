@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <ctime>
 
 #include "platform/dos_names.h"
+#include "platform/exit_signals.h"
 #include "platform/font8x8.h"
 
 extern char** environ;
@@ -74,21 +76,28 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view tail) {
   return true;
 }
 
-// Runs `path` with `argv` and waits for it; false when it could not be started.
-bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv) {
+// Runs `path` with `argv` and waits for it; false when it could not be started. A terminating
+// signal that comes meanwhile is passed on to the child, which is waited for all the same, and
+// is returned in `signal_number` (0 when none came).
+bool SpawnAndWait(const std::string& path, const std::vector<std::string>& argv,
+                  int& signal_number) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  ChildSignalForwarding forwarding;
   pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ) != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  const bool started = posix_spawn(&pid, path.c_str(), nullptr, nullptr, args.data(), environ) == 0;
+  if (started) {
+    forwarding.SetChild(pid);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   // posix_spawn itself reports a program that cannot be loaded. The exit code is the child's own
   // business: a shell left after a command that was not found ends with 127 and was started all
   // the same.
-  return true;
+  signal_number = forwarding.Received();
+  return started;
 }
 
 // DOS's read-only attribute is the owner's write permission: a file without it is read-only also
@@ -232,7 +241,7 @@ void Pc::TakeTypedKeys() {
   }
 }
 
-uint8_t Pc::ReadCharWithEcho() {
+uint8_t Pc::ReadCharWithEcho(KeyWait wait) {
   uint8_t code = 0;
   if (pending_scan_code_) {
     code = *pending_scan_code_;
@@ -241,7 +250,7 @@ uint8_t Pc::ReadCharWithEcho() {
     uint16_t key_word = 0;
     while (!DequeueKey(key_word)) {
       Flush();
-      const Key key = front_end_.WaitKey();
+      const Key key = front_end_.WaitKeyFor(wait);
       if (key.kind == Key::Kind::EndOfInput) Terminate(130);
       EnqueueKey(static_cast<uint16_t>(key.scan_code << 8 | key.character));
     }
@@ -417,13 +426,26 @@ int32_t Pc::ReadFile(int handle, void* buffer, uint16_t count) {
 int32_t Pc::WriteFile(int handle, const void* buffer, uint16_t count) {
   const int fd = Descriptor(handle);
   if (fd < 0) return -1;
+  // A write past a file-size limit is a failed write (EFBIG), as a full disk is, and not the end
+  // of the program in the middle of a save.
+  struct sigaction size_limit {};
+  size_limit.sa_handler = SIG_IGN;
+  sigemptyset(&size_limit.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGXFSZ, &size_limit, &previous);
   size_t done = 0;
+  bool failed = false;
   while (done < count) {
     const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
+    if (n <= 0) {
+      failed = true;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
+  sigaction(SIGXFSZ, &previous, nullptr);
+  if (failed && done == 0) return -1;
   return static_cast<int32_t>(done);
 }
 
@@ -473,6 +495,7 @@ bool Pc::FileExists(std::string_view name) {
 // ---- Child programs ----------------------------------------------------------------------
 
 bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
+  if (skip_child_programs_) return true;
   std::vector<std::string> names{std::string(program)};
   if (EndsWithIgnoringCase(program, ".EXE") || EndsWithIgnoringCase(program, ".COM")) {
     names.emplace_back(program.substr(0, program.size() - 4));
@@ -505,9 +528,16 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
   if (!found) return false;
   std::vector<std::string> argv{*found};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunChild(*found, argv);
+}
+
+bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv) {
   Flush();
   front_end_.BeforeChild();
-  const bool started = SpawnAndWait(*found, argv);
+  int signal_number = 0;
+  const bool started = SpawnAndWait(path, argv, signal_number);
+  // Ended by a signal: the terminal or window is not taken again; the program ends by it too.
+  if (signal_number != 0) throw ProgramEnd{128 + signal_number, signal_number};
   front_end_.AfterChild();
   return started;
 }
@@ -516,12 +546,13 @@ bool Pc::ExecCommandInterpreter() {
   const char* shell = std::getenv("COMSPEC");
   if (shell == nullptr || *shell == '\0') shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
-  Flush();
-  front_end_.BeforeChild();
-  bool started = false;
-  if (IsExecutableFile(shell)) started = SpawnAndWait(shell, {shell});
-  front_end_.AfterChild();
-  return started;
+  if (!IsExecutableFile(shell)) {
+    Flush();
+    front_end_.BeforeChild();
+    front_end_.AfterChild();
+    return false;
+  }
+  return RunChild(shell, {shell});
 }
 
 [[noreturn]] void Pc::Terminate(int exit_code) {

@@ -15,15 +15,10 @@
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/program_end.h"
 #include "platform/text_screen.h"
 
 namespace vellumor {
-
-// Thrown by Pc::Terminate: ends the program by unwinding to main, which hands the exit code to the
-// front end's clean-up. Nothing else in the programs calls exit.
-struct ProgramEnd {
-  int exit_code = 0;
-};
 
 struct DosDate {
   uint16_t year = 1980;
@@ -92,8 +87,9 @@ class Pc {
   // ---- DOS --------------------------------------------------------------------------------
   // INT 21h function 01h: waits for a key and echoes it. Returns its character code; an
   // extended key gives 0 and its scan code on the next call. Ctrl-C (byte 3) and the end of
-  // the front end's input end the program with exit code 130.
-  uint8_t ReadCharWithEcho();
+  // the front end's input end the program with exit code 130. `wait` tells the front end what
+  // the key is for; it changes nothing else.
+  uint8_t ReadCharWithEcho(KeyWait wait = KeyWait::Key);
   DosDate GetDate();
   DosTime GetTime();
   // Fixes the date and the time of day that GetDate and GetTime report, for reproducible runs.
@@ -139,12 +135,17 @@ class Pc {
   // Starts a child program and waits for it. `program` is looked up case-insensitively in the
   // current directory, beside the running program, then along PATH; a trailing ".EXE" or ".COM"
   // may be left off. It is started directly, never through a shell. Returns false when it could
-  // not be started. The front end hands the terminal over for the time of the child.
+  // not be started. The front end hands the terminal over for the time of the child. A signal
+  // that would end the program is passed on to the child; once the child has ended, the program
+  // ends by it (ProgramEnd with its number).
   bool Exec(std::string_view program, const std::vector<std::string>& arguments);
   // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument.
   bool ExecCommandInterpreter();
   // The folder of the running program, used by Exec; set by main.
   void SetProgramDirectory(std::string directory) { program_directory_ = std::move(directory); }
+  // From now on Exec starts nothing and answers true, as for a child that ends at once: the
+  // player who asked for no effects gets the game without its title and finale, and no error.
+  void SkipChildPrograms() { skip_child_programs_ = true; }
 
   // Ends the program: flushes the output and unwinds to main with the exit code.
   [[noreturn]] void Terminate(int exit_code);
@@ -194,6 +195,9 @@ class Pc {
   void TakeTypedKeys();
   void RefreshShiftFlags();
   void WriteGraphics(std::string_view bytes);
+  // Hands the terminal over, runs `path` and takes the terminal back; a terminating signal that
+  // came meanwhile ends the program (ProgramEnd) once the child has ended.
+  bool RunChild(const std::string& path, const std::vector<std::string>& argv);
   int AddHandle(int descriptor);
   int Descriptor(int handle) const;
 
@@ -211,6 +215,7 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  bool skip_child_programs_ = false;
   uint32_t rand_state_ = 1;
 };
 

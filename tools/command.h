@@ -31,5 +31,7 @@ const Command& UnsealCommand();
 const Command& CodeCommand();
 const Command& SaveShowCommand();
 const Command& CheckCommand();
+const Command& TestCommand();
+const Command& NewCommand();
 
 }  // namespace vellumor::tool

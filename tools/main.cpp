@@ -13,11 +13,8 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
-      &SealCommand(),
-      &UnsealCommand(),
-      &CodeCommand(),
-      &SaveShowCommand(),
-      &CheckCommand(),
+      &NewCommand(),      &SealCommand(),  &UnsealCommand(), &CodeCommand(),
+      &SaveShowCommand(), &CheckCommand(), &TestCommand(),
   };
   return commands;
 }
@@ -38,6 +35,7 @@ std::string Usage() {
   }
   text +=
       "\n  --help\n      Shows this help.\n"
+      "\n  --version\n      Shows the version.\n"
       "\nExit codes: 0 done, 1 the command's answer is no (see code), 2 bad arguments or files.\n";
   return text;
 }
@@ -45,6 +43,10 @@ std::string Usage() {
 int Main(const Arguments& arguments) {
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
     std::fputs(Usage().c_str(), stdout);
+    return kExitOk;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    std::printf("vellumor-tool %s\n", VELLUMOR_VERSION);
     return kExitOk;
   }
   if (arguments.empty()) {

@@ -1,6 +1,7 @@
 // save show FILE.TSG: the plain text of a saved game.
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,6 +15,13 @@ namespace {
 
 int RunSaveShow(const Arguments& arguments) {
   if (arguments.size() != 1) throw ToolError("save show takes FILE (try vellumor-tool --help)");
+  std::error_code error;
+  if (!std::filesystem::exists(arguments[0], error)) {
+    throw ToolError(arguments[0] + ": no such file");
+  }
+  if (std::filesystem::is_directory(arguments[0], error)) {
+    throw ToolError(arguments[0] + ": a folder, not a saved game");
+  }
   std::ifstream in(arguments[0], std::ios::binary);
   if (!in) throw ToolError(arguments[0] + ": cannot be read");
   // As much as the engine reads and no more: a file that fills this is no saved game to the

@@ -42,13 +42,13 @@ std::string SaveSizeWarning(Engine& e) {
   char line[300];
   if (without_name >= Saves::kMostSaveText) {
     std::snprintf(line, sizeof line,
-                  "warning: a saved game takes at least %u bytes, more than the %u that SAVE "
-                  "can write: every SAVE fails\n",
+                  "a saved game takes at least %u bytes, more than the %u that SAVE "
+                  "can write: every SAVE fails",
                   without_name + 1, Saves::kMostSaveText);
   } else {
     std::snprintf(line, sizeof line,
-                  "warning: a saved game takes up to %u bytes, more than the %u that SAVE can "
-                  "write: SAVE fails for a save name of more than %u characters\n",
+                  "a saved game takes up to %u bytes, more than the %u that SAVE can "
+                  "write: SAVE fails for a save name of more than %u characters",
                   longest, Saves::kMostSaveText, Saves::kMostSaveText - without_name);
   }
   return line;

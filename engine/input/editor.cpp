@@ -231,7 +231,7 @@ void Editor::EditLine() {
   Redraw();
   for (;;) {
     if (CursorPos == 0 && LineIsBlank()) s.PutStr(">\b");
-    const uint8_t byte = s.ReadKey();
+    const uint8_t byte = s.ReadKey(KeyWait::Command);
     const int16_t last = static_cast<int16_t>(Width() - 1);
     if (byte >= 32) {
       CmdLine[CursorPos] = byte;

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "platform/headless_vga/png_file.h"
-#include "platform/pc.h"
+#include "platform/program_end.h"
 #include "platform/vga_palette.h"
 
 namespace vellumor {

@@ -21,6 +21,9 @@ struct InputEvent {
   Key key;
 };
 
+// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
+constexpr int kLoneEscapeWaitMs = 100;
+
 class KeyDecoder {
  public:
   explicit KeyDecoder(uint16_t code_page = 437) : code_page_(code_page) {}
@@ -29,7 +32,7 @@ class KeyDecoder {
   // Takes the bytes read from the terminal; complete keys become events at once.
   void Feed(std::string_view bytes);
   // True while the bytes held could still begin a longer sequence (a lone Esc, half of a
-  // UTF-8 letter): the caller waits a little for more, then calls Timeout.
+  // UTF-8 letter): the caller waits kLoneEscapeWaitMs for more, then calls Timeout.
   bool Pending() const { return !held_.empty(); }
   // Nothing more came: what is held is taken as it stands (a lone Esc is the Esc key).
   void Timeout();

@@ -7,45 +7,21 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "platform/code_pages.h"
+#include "platform/terminal/cursor_moves.h"
 #include "platform/text_screen.h"
 
 namespace vellumor {
 namespace {
 
-// How long a lone Esc waits for the rest of a sequence before it counts as the Esc key.
-constexpr int kEscapeWaitMs = 100;
-
 // The kitty keyboard protocol's flags: disambiguate, report releases, report alternate keys,
 // report every key as a sequence (so that Shift alone is reported), report the text typed.
 constexpr const char* kKittyPush = "\x1b[>31u\x1b[?u";
 constexpr const char* kKittyPop = "\x1b[<u";
-
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
-
-// A signal handler can reach no object, so the little it needs to put the terminal back lives
-// here, filled while the terminal is taken over. This is the front end's only state outside
-// its object, and there is one terminal per process.
-struct SignalRestore {
-  volatile sig_atomic_t armed = 0;
-  int fd = -1;      // the terminal's settings
-  int out_fd = -1;  // its screen
-  termios saved{};
-  char sequence[64] = {};
-  size_t length = 0;
-  int wake_read_fd = -1;
-  int wake_write_fd = -1;
-  struct sigaction previous[std::size(kFatalSignals)] = {};
-  struct sigaction previous_winch = {};
-  bool exit_hook_added = false;
-};
-SignalRestore g_restore;
 
 void WriteRaw(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -55,43 +31,6 @@ void WriteRaw(int fd, const char* bytes, size_t length) {
     bytes += n;
     length -= static_cast<size_t>(n);
   }
-}
-
-// Only what a signal handler may do. Also run at exit, should anything ever call exit behind
-// the program's back.
-void RestoreAtExit() {
-  if (!g_restore.armed) return;
-  g_restore.armed = 0;
-  WriteRaw(g_restore.out_fd, g_restore.sequence, g_restore.length);
-  tcsetattr(g_restore.fd, TCSAFLUSH, &g_restore.saved);
-}
-
-// A way out that the program did not choose: restore, then let the signal do what it does.
-void RestoreAndReraise(int signal_number) {
-  RestoreAtExit();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
-void WakeOnResize(int) {
-  const int saved_errno = errno;
-  if (g_restore.wake_write_fd >= 0) {
-    const char byte = 'w';
-    [[maybe_unused]] const ssize_t n = ::write(g_restore.wake_write_fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
-
-// While a child program has the terminal, Ctrl-C is its break, not ours. A handler rather than
-// SIG_IGN, so that the child starts with the default action.
-void IgnoreWhileChildRuns(int) {}
-
-void SetHandler(int signal_number, void (*handler)(int), struct sigaction* previous) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = signal_number == SIGWINCH ? SA_RESTART : 0;
-  sigaction(signal_number, &action, previous);
 }
 
 void AppendCursorTo(std::string& out, int row, int column) {
@@ -114,22 +53,11 @@ char32_t Shown(uint16_t code_page, uint8_t byte) {
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(TerminalOptions options)
-    : options_(options), decoder_(options.code_page) {
+    : options_(options), decoder_(options.code_page), raw_(options.input_fd, options.output_fd) {
 #ifdef TIOCLINUX
   char shift_query = 6;  // TIOCL_GETSHIFTSTATE: answered only by the Linux console
   linux_console_ = ioctl(options_.input_fd, TIOCLINUX, &shift_query) == 0;
 #endif
-  have_saved_ = tcgetattr(options_.input_fd, &saved_) == 0;
-  int wake[2] = {-1, -1};
-  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g_restore.wake_read_fd = wake[0];
-    g_restore.wake_write_fd = wake[1];
-  }
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    SetHandler(kFatalSignals[i], RestoreAndReraise, &g_restore.previous[i]);
-  }
-  SetHandler(SIGWINCH, WakeOnResize, &g_restore.previous_winch);
-  if (!g_restore.exit_hook_added) g_restore.exit_hook_added = std::atexit(RestoreAtExit) == 0;
   TakeOver();
 }
 
@@ -154,14 +82,6 @@ void TerminalFrontEnd::Release() {
   HandBack(true);
   WriteAll(last_screen);
   WriteRaw(2, errors.data(), errors.size());
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &g_restore.previous[i], nullptr);
-  }
-  sigaction(SIGWINCH, &g_restore.previous_winch, nullptr);
-  for (int* fd : {&g_restore.wake_read_fd, &g_restore.wake_write_fd}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
 }
 
 bool TerminalFrontEnd::KeepError(std::string_view text) {
@@ -171,58 +91,35 @@ bool TerminalFrontEnd::KeepError(std::string_view text) {
 }
 
 void TerminalFrontEnd::TakeOver() {
-  if (taken_over_ || !have_saved_) return;
-  termios raw = saved_;
-  raw.c_iflag &=
-      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-
-  // What puts the terminal back, ready for a signal handler before anything is changed.
-  std::string restore = "\x1b[r";
-  if (!linux_console_) restore += kKittyPop;
-  restore += "\x1b[?1049l\x1b[?25h";
-  std::memcpy(g_restore.sequence, restore.data(), restore.size());
-  g_restore.length = restore.size();
-  g_restore.fd = options_.input_fd;
-  g_restore.out_fd = options_.output_fd;
-  g_restore.saved = saved_;
-  g_restore.armed = 1;
-
-  tcsetattr(options_.input_fd, TCSADRAIN, &raw);
-  std::string start = "\x1b[?1049h\x1b[H\x1b[2J";
-  if (!linux_console_) start += kKittyPush;
-  WriteAll(start);
+  if (taken_over_) return;
+  // What puts the terminal back comes first, so that it stands ready for a signal.
+  std::string leave = "\x1b[r";
+  if (!linux_console_) leave += kKittyPop;
+  leave += "\x1b[?1049l\x1b[?25h";
+  std::string enter = "\x1b[?1049h\x1b[H\x1b[2J";
+  if (!linux_console_) enter += kKittyPush;
+  if (!raw_.Enter(enter, leave)) return;
   taken_over_ = true;
   shown_.clear();
+  term_row_ = term_column_ = -1;
   ReadTerminalSize();
 }
 
 void TerminalFrontEnd::HandBack(bool for_good) {
   if (!taken_over_) return;
   taken_over_ = false;
-  g_restore.armed = 0;
-  WriteRaw(options_.output_fd, g_restore.sequence, g_restore.length);
   // At the very end, what the player typed ahead (and any late answer of the terminal) is
   // dropped rather than left for the shell to run.
-  tcsetattr(options_.input_fd, for_good ? TCSAFLUSH : TCSADRAIN, &saved_);
+  raw_.Leave(for_good);
   WriteRaw(2, kept_errors_.data(), kept_errors_.size());
   kept_errors_.clear();
 }
 
 void TerminalFrontEnd::BeforeChild() {
   HandBack(false);
-  SetHandler(SIGINT, IgnoreWhileChildRuns, nullptr);
-  SetHandler(SIGQUIT, IgnoreWhileChildRuns, nullptr);
 }
 
 void TerminalFrontEnd::AfterChild() {
-  SetHandler(SIGINT, RestoreAndReraise, nullptr);
-  SetHandler(SIGQUIT, RestoreAndReraise, nullptr);
   TakeOver();
   if (screen_ != nullptr) Draw(*screen_, 0);
 }
@@ -232,11 +129,7 @@ void TerminalFrontEnd::WriteAll(const std::string& bytes) {
 }
 
 void TerminalFrontEnd::ReadTerminalSize() {
-  winsize size{};
-  if (ioctl(options_.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    terminal_columns_ = size.ws_col;
-    terminal_rows_ = size.ws_row;
-  }
+  raw_.Size(terminal_columns_, terminal_rows_);
 }
 
 bool TerminalFrontEnd::TooSmall(const TextScreen& screen) const {
@@ -244,11 +137,7 @@ bool TerminalFrontEnd::TooSmall(const TextScreen& screen) const {
 }
 
 bool TerminalFrontEnd::ResizePending() {
-  if (g_restore.wake_read_fd < 0) return false;
-  bool woken = false;
-  char drain[64];
-  while (::read(g_restore.wake_read_fd, drain, sizeof drain) > 0) woken = true;
-  return woken;
+  return raw_.TakeWake();
 }
 
 void TerminalFrontEnd::HandleResize() {
@@ -277,59 +166,122 @@ void TerminalFrontEnd::Draw(const TextScreen& screen, int bells) {
       out += lines[i].substr(0, static_cast<size_t>(terminal_columns_));
     }
     shown_.clear();
+    term_row_ = term_column_ = -1;
     WriteAll(out);
     return;
   }
 
-  std::string cells;
   const size_t count = static_cast<size_t>(columns) * rows;
+  std::vector<char32_t> want(count);
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      want[static_cast<size_t>(row) * columns + column] =
+          Shown(options_.code_page, screen.Cell(column, row));
+    }
+  }
   const uint64_t scrolls = screen.ScrollCount() - shown_scrolls_;
   shown_scrolls_ = screen.ScrollCount();
+  std::string cells;
   if (shown_.size() != count || shown_columns_ != columns) {
     cells += "\x1b[H\x1b[2J";
     shown_.assign(count, U' ');
     shown_columns_ = columns;
-  } else if (scrolls >= static_cast<uint64_t>(rows)) {
-    cells += "\x1b[H\x1b[2J";
-    std::fill(shown_.begin(), shown_.end(), U' ');
-  } else if (scrolls > 0) {
-    // Let the terminal scroll the rows of the screen, as the BIOS did; only what is new on
-    // them is drawn afterwards.
-    const int k = static_cast<int>(scrolls);
-    cells += "\x1b[1;" + std::to_string(rows) + "r";
-    AppendCursorTo(cells, rows - 1, 0);
-    cells.append(static_cast<size_t>(k), '\n');
-    cells += "\x1b[r";
-    std::copy(shown_.begin() + static_cast<ptrdiff_t>(k) * columns, shown_.end(), shown_.begin());
-    std::fill(shown_.end() - static_cast<ptrdiff_t>(k) * columns, shown_.end(), U' ');
+    term_row_ = term_column_ = 0;
   }
-  int at_row = -1;
-  int at_column = -1;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const char32_t glyph = Shown(options_.code_page, screen.Cell(column, row));
-      char32_t& shown = shown_[static_cast<size_t>(row) * columns + column];
-      if (shown == glyph) continue;
-      if (at_row != row || at_column != column) AppendCursorTo(cells, row, column);
-      AppendUtf8(cells, glyph);
-      shown = glyph;
-      at_row = row;
-      at_column = column + 1;
-      // In the last column the terminal waits to wrap: only a fresh position is certain.
-      if (at_column >= terminal_columns_) at_row = -1;
+  // Three ways to the new screen: from what the terminal shows, from it scrolled as the BIOS
+  // scrolled it, and from a cleared screen. The shortest is sent.
+  const std::vector<char32_t> before = shown_;
+  Drawing best = DrawCells(std::move(shown_), want, columns, rows, cells);
+  if (best.cells.empty() && best.term_row == screen.CursorRow() &&
+      best.term_column == screen.CursorColumn()) {
+    // Nothing changed.
+  } else {
+    if (scrolls > 0 && scrolls < static_cast<uint64_t>(rows)) {
+      const auto k = static_cast<ptrdiff_t>(scrolls) * columns;
+      std::vector<char32_t> scrolled(before.begin() + k, before.end());
+      scrolled.resize(count, U' ');
+      std::string scroll = cells + "\x1b[1;" + std::to_string(rows) + "r";
+      AppendCursorTo(scroll, rows - 1, 0);
+      scroll.append(static_cast<size_t>(scrolls), '\n');
+      scroll += "\x1b[r";  // which puts the cursor at the top left
+      Drawing by_scroll = DrawCells(std::move(scrolled), want, columns, rows, scroll, 0, 0);
+      if (by_scroll.cells.size() < best.cells.size()) best = std::move(by_scroll);
     }
+    Drawing by_clear =
+        DrawCells(std::vector<char32_t>(count, U' '), want, columns, rows, cells + "\x1b[2J");
+    if (by_clear.cells.size() < best.cells.size()) best = std::move(by_clear);
   }
-  const bool cursor_moved =
-      screen.CursorRow() != cursor_row_ || screen.CursorColumn() != cursor_column_;
-  if (!cells.empty() || cursor_moved) {
-    out += "\x1b[?25l";
-    out += cells;
-    AppendCursorTo(out, screen.CursorRow(), screen.CursorColumn());
-    out += "\x1b[?25h";
-    cursor_row_ = screen.CursorRow();
-    cursor_column_ = screen.CursorColumn();
+  shown_ = std::move(best.shown);
+  cells = std::move(best.cells);
+  term_row_ = best.term_row;
+  term_column_ = best.term_column;
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      AppendUtf8(written, shown_[static_cast<size_t>(row) * columns + column]);
+    }
+    return true;
+  };
+  std::string cursor;
+  AppendShortestMove(cursor, term_row_, term_column_, screen.CursorRow(), screen.CursorColumn(),
+                     rewrite);
+  term_row_ = screen.CursorRow();
+  term_column_ = screen.CursorColumn();
+  // The cursor is hidden while it travels over a larger drawing, so that it does not flicker.
+  if (cells.size() > 16) {
+    out += "\x1b[?25l" + cells + cursor + "\x1b[?25h";
+  } else {
+    out += cells + cursor;
   }
   if (!out.empty()) WriteAll(out);
+}
+
+TerminalFrontEnd::Drawing TerminalFrontEnd::DrawCells(std::vector<char32_t> shown,
+                                                      const std::vector<char32_t>& want,
+                                                      int columns, int rows, std::string prefix,
+                                                      int term_row, int term_column) const {
+  Drawing drawing{std::move(shown), std::move(prefix), term_row, term_column};
+  std::vector<char32_t>& now = drawing.shown;
+  std::string& out = drawing.cells;
+  // Cells on the way to the next change may be written again as they stand when that is
+  // shorter than a move: only cells already right lie between the cursor and the next change.
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      AppendUtf8(written, now[static_cast<size_t>(row) * columns + column]);
+    }
+    return true;
+  };
+  auto move_to = [&](int row, int column) {
+    AppendShortestMove(out, drawing.term_row, drawing.term_column, row, column, rewrite);
+    drawing.term_row = row;
+    drawing.term_column = column;
+  };
+  for (int row = 0; row < rows; ++row) {
+    const char32_t* wanted = &want[static_cast<size_t>(row) * columns];
+    char32_t* cell = &now[static_cast<size_t>(row) * columns];
+    int last_text = columns - 1;  // the row is blank behind it
+    while (last_text >= 0 && wanted[last_text] == U' ') --last_text;
+    for (int column = 0; column < columns; ++column) {
+      if (cell[column] == wanted[column]) continue;
+      if (column > last_text) {
+        // Only blanks from here on: erase the rest of the row when that is shorter.
+        const auto left =
+            std::count_if(cell + column, cell + columns, [](char32_t c) { return c != U' '; });
+        if (left >= 3) {
+          move_to(row, column);
+          out += "\x1b[K";
+          std::fill(cell + column, cell + columns, U' ');
+          break;
+        }
+      }
+      move_to(row, column);
+      AppendUtf8(out, wanted[column]);
+      cell[column] = wanted[column];
+      ++drawing.term_column;
+      // In the last column the terminal waits to wrap: only a fresh position is certain.
+      if (drawing.term_column >= terminal_columns_) drawing.term_row = drawing.term_column = -1;
+    }
+  }
+  return drawing;
 }
 
 void TerminalFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {
@@ -355,8 +307,8 @@ void TerminalFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScre
 }
 
 TerminalFrontEnd::Input TerminalFrontEnd::ReadInput(int timeout_ms) {
-  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {g_restore.wake_read_fd, POLLIN, 0}};
-  const nfds_t count = g_restore.wake_read_fd >= 0 ? 2 : 1;
+  pollfd fds[2] = {{options_.input_fd, POLLIN, 0}, {raw_.WakeFd(), POLLIN, 0}};
+  const nfds_t count = raw_.WakeFd() >= 0 ? 2 : 1;
   const int ready = poll(fds, count, timeout_ms);
   if (ready < 0) return errno == EINTR ? Input::Interrupted : Input::Gone;
   if (ready == 0) return Input::Nothing;
@@ -406,7 +358,7 @@ Key TerminalFrontEnd::WaitKey() {
     }
     if (terminal_gone_ || !taken_over_) return Key{Key::Kind::EndOfInput};
     const bool pending = decoder_.Pending();
-    const Input input = ReadInput(pending ? kEscapeWaitMs : -1);
+    const Input input = ReadInput(pending ? kLoneEscapeWaitMs : -1);
     if (input == Input::Gone) return Key{Key::Kind::EndOfInput};
     if (input == Input::Nothing && pending) {
       decoder_.Timeout();

@@ -3,14 +3,13 @@
 // terminal's escape sequences; and the terminal left exactly as it was found on every way out.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/front_end.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/raw_terminal.h"
 
 namespace vellumor {
 
@@ -53,21 +52,36 @@ class TerminalFrontEnd : public FrontEnd {
   // emulated one stands, in one write; `bells` rings the terminal bell. A terminal smaller
   // than the screen gets a notice instead.
   void Draw(const TextScreen& screen, int bells);
+  // The bytes that turn the terminal's cells `shown` into `want`, after `prefix`, from a
+  // cursor at (term_row, term_column) (-1: not known); the cells and the cursor afterwards.
+  struct Drawing {
+    std::vector<char32_t> shown;
+    std::string cells;
+    int term_row = -1;
+    int term_column = -1;
+  };
+  Drawing DrawCells(std::vector<char32_t> shown, const std::vector<char32_t>& want, int columns,
+                    int rows, std::string prefix, int term_row, int term_column) const;
+  Drawing DrawCells(std::vector<char32_t> shown, const std::vector<char32_t>& want, int columns,
+                    int rows, std::string prefix) const {
+    return DrawCells(std::move(shown), want, columns, rows, std::move(prefix), term_row_,
+                     term_column_);
+  }
   void ReadTerminalSize();
   bool TooSmall(const TextScreen& screen) const;
   // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: as long as it takes),
   // and a change of its size; the keys go to `keys_`.
   Input ReadInput(int timeout_ms);
   void CollectKeys();
-  // True when the terminal's size changed since the last call (SIGWINCH).
+  // True when the terminal's size changed since the last call (SIGWINCH), or the program came
+  // back from a suspension: everything is to be drawn again.
   bool ResizePending();
   void HandleResize();
   void WriteAll(const std::string& bytes);
 
   TerminalOptions options_;
   KeyDecoder decoder_;
-  termios saved_{};
-  bool have_saved_ = false;
+  RawTerminal raw_;
   bool taken_over_ = false;
   bool released_ = false;
   bool linux_console_ = false;
@@ -79,8 +93,8 @@ class TerminalFrontEnd : public FrontEnd {
   std::vector<char32_t> shown_;
   int shown_columns_ = 0;
   uint64_t shown_scrolls_ = 0;
-  int cursor_row_ = -1;  // where the terminal's cursor was put last
-  int cursor_column_ = -1;
+  int term_row_ = -1;  // where the terminal's cursor stands; -1: not known
+  int term_column_ = -1;
   std::string LastScreenText() const;
 
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call

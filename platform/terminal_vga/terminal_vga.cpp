@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <iterator>
 
-#include "platform/pc.h"
+#include "platform/program_end.h"
+#include "platform/terminal/cursor_moves.h"
 #include "platform/vga_palette.h"
 
 namespace vellumor {
@@ -20,39 +20,8 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr uint32_t kNothingDrawn = 0xFFFFFFFF;
-// How long a lone Esc waits for the rest of an escape sequence.
-constexpr int kEscapeWaitMs = 30;
-
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
-
-// Ctrl-C comes as a byte in raw mode; SIGINT is one that another program sends.
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                 SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGTRAP};
-
-// A signal handler can reach no object: what it needs to put the terminal back lives here, set
-// before the terminal is changed and cleared after it is put back.
-struct SignalRestore {
-  volatile sig_atomic_t active = 0;
-  int input_fd = 0;
-  int output_fd = 1;
-  termios saved{};
-  bool saved_valid = false;
-  struct sigaction previous[std::size(kFatalSignals)] = {};
-};
-SignalRestore g_restore;
-
-// A way out that the program did not choose: restore, then let the signal do what it does.
-void RestoreAndReraise(int signal_number) {
-  if (g_restore.active) {
-    g_restore.active = 0;
-    [[maybe_unused]] const ssize_t n =
-        ::write(g_restore.output_fd, kLeaveSequence, sizeof kLeaveSequence - 1);
-    if (g_restore.saved_valid) tcsetattr(g_restore.input_fd, TCSANOW, &g_restore.saved);
-  }
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
 
 struct Layout {
   int left = 0;  // first cell column, 0-based
@@ -98,9 +67,10 @@ uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_heigh
   return Pack(r / n, g / n, b / n);
 }
 
+// One colour of a select graphic rendition, without its introducer and final byte.
 void AppendColour(std::string& out, const char* kind, uint32_t rgb) {
   char code[32];
-  std::snprintf(code, sizeof code, "\x1b[%s;2;%u;%u;%um", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
+  std::snprintf(code, sizeof code, "%s;2;%u;%u;%u", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
                 rgb & 0xFF);
   out += code;
 }
@@ -108,7 +78,7 @@ void AppendColour(std::string& out, const char* kind, uint32_t rgb) {
 }  // namespace
 
 TerminalVgaFrontEnd::TerminalVgaFrontEnd(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd) {}
+    : input_fd_(input_fd), output_fd_(output_fd), raw_(input_fd, output_fd) {}
 
 TerminalVgaFrontEnd::~TerminalVgaFrontEnd() {
   LeaveGraphics();
@@ -126,28 +96,9 @@ void TerminalVgaFrontEnd::WriteAll(std::string_view bytes) {
 
 void TerminalVgaFrontEnd::EnterGraphics() {
   if (in_graphics_) return;
-  saved_valid_ = tcgetattr(input_fd_, &saved_) == 0;
-  g_restore.input_fd = input_fd_;
-  g_restore.output_fd = output_fd_;
-  g_restore.saved = saved_;
-  g_restore.saved_valid = saved_valid_;
-  g_restore.active = 1;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    struct sigaction action {};
-    action.sa_handler = RestoreAndReraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(kFatalSignals[i], &action, &g_restore.previous[i]);
-  }
-  if (saved_valid_) {
-    termios raw = saved_;
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INPCK | ISTRIP | IXON);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN | ISIG);
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(input_fd_, TCSANOW, &raw);
-  }
-  // Alternate screen, no cursor, black.
-  WriteAll(kEnterSequence);
+  // Alternate screen, no cursor, black. Without terminal settings (output to a terminal, input
+  // from elsewhere) the picture is drawn all the same.
+  if (!raw_.Enter(kEnterSequence, kLeaveSequence)) WriteAll(kEnterSequence);
   in_graphics_ = true;
   columns_ = rows_ = 0;
   drawn_.clear();
@@ -156,17 +107,13 @@ void TerminalVgaFrontEnd::EnterGraphics() {
 void TerminalVgaFrontEnd::LeaveGraphics() {
   if (!in_graphics_) return;
   in_graphics_ = false;
-  WriteAll(kLeaveSequence);
-  if (saved_valid_) {
-    // Keys typed during the screen belong to it; none reaches the next program.
-    tcflush(input_fd_, TCIFLUSH);
-    tcsetattr(input_fd_, TCSANOW, &saved_);
+  // Keys typed during the screen belong to it; none reaches the next program.
+  if (raw_.Active()) {
+    raw_.Leave(true);
+  } else {
+    WriteAll(kLeaveSequence);
   }
-  g_restore.active = 0;
-  for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
-    sigaction(kFatalSignals[i], &g_restore.previous[i], nullptr);
-  }
-  pending_input_.clear();
+  decoder_ = KeyDecoder();
 }
 
 void TerminalVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
@@ -179,108 +126,125 @@ void TerminalVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
 
 void TerminalVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
   if (!in_graphics_) return;
-  winsize size{};
   int columns = 80, rows = 24;
-  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
-    columns = size.ws_col;
-    rows = size.ws_row;
-  }
+  raw_.Size(columns, rows);
   std::string out;
-  if (columns != columns_ || rows != rows_) {
+  // After a suspension the terminal shows the shell's screen: everything is drawn anew.
+  if (columns != columns_ || rows != rows_ || raw_.TakeWake()) {
     columns_ = columns;
     rows_ = rows;
     drawn_.assign(static_cast<size_t>(columns) * rows * 2, kNothingDrawn);
     out += "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
+    foreground_ = kNothingDrawn;
+    background_ = 0;
+    cursor_row_ = cursor_column_ = -1;
   }
   const Layout layout = Fit(columns, rows);
-  uint32_t foreground = kNothingDrawn, background = kNothingDrawn;
-  int cursor_row = -1, cursor_column = -1;
+  std::vector<uint32_t> frame(static_cast<size_t>(layout.width) * layout.height * 2);
   for (int cy = 0; cy < layout.height; ++cy) {
     for (int cx = 0; cx < layout.width; ++cx) {
-      const uint32_t top = Sample(frame_buffer, cx, cy * 2, layout.width, layout.height * 2);
-      const uint32_t bottom = Sample(frame_buffer, cx, cy * 2 + 1, layout.width, layout.height * 2);
+      uint32_t* cell = &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
+      cell[0] = Sample(frame_buffer, cx, cy * 2, layout.width, layout.height * 2);
+      cell[1] = Sample(frame_buffer, cx, cy * 2 + 1, layout.width, layout.height * 2);
+    }
+  }
+  auto drawn_cell = [&](int cy, int cx) {
+    return &drawn_[(static_cast<size_t>(layout.top + cy) * columns + layout.left + cx) * 2];
+  };
+  auto frame_cell = [&](int cy, int cx) {
+    return &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
+  };
+  // On the way to the next change, cells drawn already in the background colour are written
+  // again as blanks when that is shorter than a move.
+  const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
+    for (int column = from; column < to; ++column) {
+      const uint32_t* cell = drawn_cell(row - layout.top, column - layout.left);
+      if (column < layout.left || cell[0] != background_ || cell[1] != background_) return false;
+      written += ' ';
+    }
+    return true;
+  };
+  for (int cy = 0; cy < layout.height; ++cy) {
+    for (int cx = 0; cx < layout.width; ++cx) {
+      const uint32_t* want = frame_cell(cy, cx);
+      uint32_t* cell = drawn_cell(cy, cx);
+      if (cell[0] == want[0] && cell[1] == want[1]) continue;
       const int row = layout.top + cy, column = layout.left + cx;
-      uint32_t* cell = &drawn_[(static_cast<size_t>(row) * columns + column) * 2];
-      if (cell[0] == top && cell[1] == bottom) continue;
-      cell[0] = top;
-      cell[1] = bottom;
-      if (row != cursor_row || column != cursor_column) {
-        char move[32];
-        std::snprintf(move, sizeof move, "\x1b[%d;%dH", row + 1, column + 1);
-        out += move;
-      }
-      if (bottom != background) AppendColour(out, "48", background = bottom);
-      if (top == bottom) {
-        out += ' ';
-      } else {
-        if (top != foreground) AppendColour(out, "38", foreground = top);
-        out += "\xe2\x96\x80";  // upper half block
-      }
-      cursor_row = row;
-      cursor_column = column + 1;
+      AppendShortestMove(out, cursor_row_, cursor_column_, row, column, rewrite);
+      AppendCell(out, want[0], want[1]);
+      cell[0] = want[0];
+      cell[1] = want[1];
+      cursor_row_ = row;
+      cursor_column_ = column + 1;
+      // In the last column the terminal waits to wrap: only a fresh position is certain.
+      if (cursor_column_ >= columns) cursor_row_ = cursor_column_ = -1;
     }
   }
   if (!out.empty()) WriteAll(out);
 }
 
+// One cell of two pixels (`top` over `bottom`), with as few colour changes as it takes: the
+// colours that the terminal has set already are used where they fit, a blank or a full block
+// where both pixels have one colour, and the lower half block where only the top matches the
+// background.
+void TerminalVgaFrontEnd::AppendCell(std::string& out, uint32_t top, uint32_t bottom) {
+  constexpr const char* kUpperHalf = "\xe2\x96\x80";
+  constexpr const char* kLowerHalf = "\xe2\x96\x84";
+  constexpr const char* kFullBlock = "\xe2\x96\x88";
+  if (top == bottom) {
+    if (top == background_) {
+      out += ' ';
+      return;
+    }
+    if (top != foreground_) AppendColours(out, top, background_);
+    out += kFullBlock;
+    return;
+  }
+  if (bottom == background_ || top == foreground_) {
+    AppendColours(out, top, bottom);
+    out += kUpperHalf;
+  } else {
+    AppendColours(out, bottom, top);
+    out += kLowerHalf;
+  }
+}
+
+void TerminalVgaFrontEnd::AppendColours(std::string& out, uint32_t foreground,
+                                        uint32_t background) {
+  const bool new_foreground = foreground != foreground_;
+  const bool new_background = background != background_;
+  if (!new_foreground && !new_background) return;
+  out += "\x1b[";
+  if (new_foreground) AppendColour(out, "38", foreground);
+  if (new_foreground && new_background) out += ';';
+  if (new_background) AppendColour(out, "48", background);
+  out += 'm';
+  foreground_ = foreground;
+  background_ = background;
+}
+
 void TerminalVgaFrontEnd::TakeInput() {
   char buffer[256];
-  for (;;) {
-    const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) input_open_ = false;
-    if (n <= 0) break;
-    pending_input_.append(buffer, static_cast<size_t>(n));
-    if (n < static_cast<ssize_t>(sizeof buffer)) break;
+  const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
+  if (n < 0) return;  // interrupted, or nothing after all
+  if (n == 0) {
+    input_open_ = false;
+    return;
   }
-  while (!pending_input_.empty()) {
-    const auto byte = static_cast<uint8_t>(pending_input_[0]);
-    if (byte == 3) {
+  decoder_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
+  TakeKeys();
+}
+
+void TerminalVgaFrontEnd::TakeKeys() {
+  InputEvent event;
+  while (decoder_.Next(event)) {
+    if (event.kind != InputEvent::Kind::Key) continue;
+    const Key& key = event.key;
+    if (key.character == 3) {
       // Ctrl-C: the break that ends the program; the terminal is restored on the way out.
-      pending_input_.clear();
       throw ProgramEnd{130};
     }
-    if (byte != 27) {
-      port60_.PushKeystroke(ScanCodeOfCharacter(byte));
-      pending_input_.erase(0, 1);
-      continue;
-    }
-    if (pending_input_.size() == 1) {
-      pollfd wait{input_fd_, POLLIN, 0};
-      if (input_open_ && poll(&wait, 1, kEscapeWaitMs) > 0) return TakeInput();
-      port60_.PushKeystroke(kScanEsc);
-      pending_input_.clear();
-      return;
-    }
-    const char second = pending_input_[1];
-    if (second != '[' && second != 'O') {
-      port60_.PushKeystroke(kScanEsc);
-      pending_input_.erase(0, 1);
-      continue;
-    }
-    // An escape sequence of a cursor or function key: up to its final byte.
-    size_t end = 2;
-    while (end < pending_input_.size() &&
-           !(pending_input_[end] >= 0x40 && pending_input_[end] <= 0x7E)) {
-      ++end;
-    }
-    if (end >= pending_input_.size()) {
-      pollfd wait{input_fd_, POLLIN, 0};
-      if (input_open_ && poll(&wait, 1, kEscapeWaitMs) > 0) return TakeInput();
-      pending_input_.clear();
-      return;
-    }
-    static constexpr struct {
-      char final;
-      uint8_t scan_code;
-    } kFinals[] = {{'A', 0x48}, {'B', 0x50}, {'C', 0x4D}, {'D', 0x4B}, {'H', 0x47},
-                   {'F', 0x4F}, {'P', 0x3B}, {'Q', 0x3C}, {'R', 0x3D}, {'S', 0x3E}};
-    uint8_t scan_code = 0x39;
-    for (const auto& f : kFinals) {
-      if (pending_input_[end] == f.final) scan_code = f.scan_code;
-    }
-    port60_.PushKeystroke(scan_code);
-    pending_input_.erase(0, end + 1);
+    port60_.PushKeystroke(key.character != 0 ? ScanCodeOfCharacter(key.character) : key.scan_code);
   }
 }
 
@@ -291,9 +255,18 @@ void TerminalVgaFrontEnd::Delay(int duration_ms) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
+    // A lone Esc waits for the rest of its sequence as long as in the game's terminal.
+    const bool pending = decoder_.Pending();
+    const int timeout_ms =
+        pending ? std::min<int>(static_cast<int>(left), kLoneEscapeWaitMs) : static_cast<int>(left);
     pollfd wait{input_fd_, POLLIN, 0};
-    const int ready = poll(&wait, input_open_ ? 1 : 0, static_cast<int>(left));
-    if (ready > 0) TakeInput();
+    const int ready = poll(&wait, input_open_ ? 1 : 0, timeout_ms);
+    if (ready > 0) {
+      TakeInput();
+    } else if (ready == 0 && pending) {
+      decoder_.Timeout();
+      TakeKeys();
+    }
   }
 }
 

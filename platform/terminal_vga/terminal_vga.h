@@ -6,8 +6,6 @@
 // was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
-#include <termios.h>
-
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +13,8 @@
 
 #include "platform/front_end.h"
 #include "platform/scan_codes.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/raw_terminal.h"
 
 namespace vellumor {
 
@@ -40,21 +40,30 @@ class TerminalVgaFrontEnd : public FrontEnd {
  private:
   void EnterGraphics();
   void LeaveGraphics();
+  // Reads what the terminal sent; the keys go to port 60h.
   void TakeInput();
+  void TakeKeys();
   void WriteAll(std::string_view bytes);
+  void AppendCell(std::string& out, uint32_t top, uint32_t bottom);
+  // Sets the colours that differ from those the terminal has.
+  void AppendColours(std::string& out, uint32_t foreground, uint32_t background);
 
   int input_fd_;
   int output_fd_;
   bool in_graphics_ = false;
   bool input_open_ = true;
-  termios saved_{};
-  bool saved_valid_ = false;
+  RawTerminal raw_;
+  KeyDecoder decoder_;
   Port60Latch port60_;
-  std::string pending_input_;
   // The cells drawn last, as top and bottom colours (packed RGB), for drawing only what changed.
   int columns_ = 0;
   int rows_ = 0;
   std::vector<uint32_t> drawn_;
+  // The colours and the cursor the terminal has now; kNothingDrawn (or -1): not known.
+  uint32_t foreground_ = 0xFFFFFFFF;
+  uint32_t background_ = 0;
+  int cursor_row_ = -1;
+  int cursor_column_ = -1;
 };
 
 }  // namespace vellumor

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "platform/front_end.h"
 
@@ -14,6 +15,20 @@ struct WindowSettings {
   uint16_t code_page = 437;  // until the program says which one it prints in
   bool effects = false;      // the effects program's window (its title)
 };
+
+// Whether SDL's video driver `driver` shows a window to a person. SDL falls back on its
+// "offscreen" driver where there is no display, and its "dummy" driver draws nowhere: both count
+// as no window unless `asked` (SDL_VIDEODRIVER, a name or a comma-separated list) names them.
+inline bool VideoDriverShowsWindow(std::string_view driver, std::string_view asked) {
+  if (driver != "offscreen" && driver != "dummy") return true;
+  while (!asked.empty()) {
+    const size_t comma = asked.find(',');
+    if (asked.substr(0, comma) == driver) return true;
+    if (comma == std::string_view::npos) break;
+    asked.remove_prefix(comma + 1);
+  }
+  return false;
+}
 
 // True when this build has the window front end.
 bool WindowFrontEndBuiltIn();

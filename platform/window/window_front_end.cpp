@@ -1,13 +1,15 @@
 #include "platform/window/window_front_end.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "platform/code_pages.h"
-#include "platform/pc.h"
+#include "platform/program_end.h"
 #include "platform/scan_codes.h"
 #include "platform/text_screen.h"
 #include "platform/vga_palette.h"
@@ -46,6 +48,32 @@ int StartScale() {
   return std::clamp(scale, 1, 3);
 }
 
+// The libraries below SDL (ALSA, PulseAudio, Wayland) write their complaints to the standard
+// error, over the player's terminal; SDL_GetError tells the reason that matters. While this
+// lives, the standard error goes nowhere.
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    kept_ = fcntl(2, F_DUPFD_CLOEXEC, 0);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null >= 0) {
+      dup2(null, 2);
+      close(null);
+    }
+  }
+  ~QuietStandardError() {
+    if (kept_ < 0) return;
+    dup2(kept_, 2);
+    close(kept_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int kept_ = -1;
+};
+
 }  // namespace
 
 bool WindowFrontEndBuiltIn() {
@@ -72,11 +100,23 @@ WindowFrontEnd::WindowFrontEnd(const WindowSettings& settings)
 bool WindowFrontEnd::Start(std::string& error) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+  int started = 0;
+  {
+    const QuietStandardError quiet;
+    started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  }
+  if (started != 0) {
     error = SDL_GetError();
     return false;
   }
   video_started_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || !VideoDriverShowsWindow(driver, asked ? asked : "")) {
+    error = std::string("no display (SDL found only its \"") + (driver ? driver : "") +
+            "\" video driver)";
+    return false;
+  }
   const int scale = StartScale();
   window_ = SDL_CreateWindow(settings_.effects ? "Vellumor effects" : "Vellumor",
                              SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
@@ -409,6 +449,12 @@ void WindowFrontEnd::Delay(int duration_ms) {
 bool WindowFrontEnd::OpenAudio() {
   if (audio_tried_) return audio_ != 0;
   audio_tried_ = true;
+  // A machine without a sound card stays silent and quiet.
+  const QuietStandardError quiet;
+  return OpenAudioDevice();
+}
+
+bool WindowFrontEnd::OpenAudioDevice() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = kAudioRate;

@@ -72,6 +72,7 @@ class WindowFrontEnd : public FrontEnd {
   void BreakIfAsked();
   std::string LastScreenText() const;
   bool OpenAudio();
+  bool OpenAudioDevice();
   // Queues `duration_ms` of a square wave (0 Hz: silence) without waiting for it.
   void QueueSquareWave(int hz, int duration_ms);
   void Beep();

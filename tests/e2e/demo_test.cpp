@@ -166,10 +166,15 @@ TEST(Demo, GuideScriptedPlayWinsTheSecondGame) {
 }
 
 // The messages of the engine's own commands, all written by the demo.
-TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
-  TempDir dir;
+// The built demo, copied into `dir` to be played there.
+void CopyDemo(const TempDir& dir) {
   dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
   dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+}
+
+TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
+  TempDir dir;
+  CopyDemo(dir);
   const auto run = RunProgram("vellumor", {}, dir.path(),
                               "dir\r\rquicksave\r\rdel nothing\r\rload nothing\r\rsave\r\r"
                               "save one\r\rquicksave\r\rdel one\r\rquit\r");
@@ -186,6 +191,31 @@ TEST(Demo, BuiltInCommandsShowTheDemosMessages) {
                                    "Good night. The comet will wait for you",
                                }));
   EXPECT_FALSE(dir.Exists("ONE.TSG"));
+}
+
+// The words that players of other adventures type first.
+TEST(Demo, TheFirstWordsOfOtherAdventuresAreAnswered) {
+  TempDir dir;
+  CopyDemo(dir);
+  const auto run = RunProgram("vellumor", {}, dir.path(),
+                              "save here\r\rrestore nothing\r\rrestore\r\rrestore here\r\r"
+                              "version\r\ragain\r\rg\r\rscript\r\rtranscript\r\rq\r");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(InOrder(run.out,
+                      {
+                          "Saved. Type LOAD and the same name",
+                          "No saved game goes by that name.",
+                          "Type SAVE, LOAD or DEL and a name, for example SAVE TOWER.",
+                          "THE MARKET SQUARE",
+                          "the demo game of Vellumor v1.2.",
+                          "Press the Up arrow key",
+                          "Press the Up arrow key",
+                          "start the game with the option --transcript",
+                          "start the game with the option --transcript",
+                          "Good night. The comet will wait for you",
+                      }))
+      << run.out;
+  EXPECT_EQ(run.out.find("I don't understand that."), std::string::npos);
 }
 
 // Every command is followed by one more Enter: it answers the pause after a message, and where

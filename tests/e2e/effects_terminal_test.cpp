@@ -115,7 +115,8 @@ TEST(EffectsTerminal, CtrlCEndsTheScreenAsABreak) {
 }
 
 TEST(EffectsTerminal, ASignalPutsTheTerminalBackBeforeItEndsTheProgram) {
-  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int signal_number :
+       {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGXCPU, SIGXFSZ, SIGPROF}) {
     const auto run = RunInTerminal("I", "", 2000, signal_number);
     EXPECT_EQ(run.exit_code, 128 + signal_number) << signal_number;
     EXPECT_EQ(run.at_end.c_lflag, run.before.c_lflag) << signal_number;

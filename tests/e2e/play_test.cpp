@@ -388,6 +388,24 @@ TEST(Play, AFullDiskKeepsTheOlderSave) {
             5);  // SETUP.INI, game.txt, fx.sh, fx.log, KEEP.TSG: nothing left behind
 }
 
+// As a full disk, but with SIGXFSZ at its default action, which would end the program in the
+// middle of the save.
+TEST(Play, AFileSizeLimitIsAFailedSaveThatLeavesNothingBehind) {
+  GameDir game;
+  const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
+  game.dir.Write("KEEP.TSG", old);
+  const std::string engine = BinDir() + "/vellumor";
+  const auto run = RunProgram(
+      "/bin/sh", {"-c", "trap - XFSZ; (ulimit -f 0; exec \"$0\"; ) | cat; exit $?", engine},
+      game.dir.path(), "save keep\r save other\r exit\r", {{"VELLUMOR_CLOCK", kClock}});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."),
+                                Paused("The game could not be saved."), "Good-bye."}));
+  EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
+  EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
+  EXPECT_FALSE(std::filesystem::exists(game.dir.path() + "/TSGSAVE.$$$"));
+}
+
 TEST(Play, AReadOnlyDirectoryKeepsTheOlderSave) {
   GameDir game;
   const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);

@@ -33,6 +33,7 @@ TEST(SaveShow, PrintsTheDecipheredSavedGame) {
   EXPECT_NE(huge.err.find("the engine will not load it"), std::string::npos) << huge.err;
   const auto missing = RunProgram("vellumor-tool", {"save", "show", "GONE.TSG"}, dir.path(), "");
   EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.err, "vellumor-tool: GONE.TSG: no such file\n");
   const auto help = RunProgram("vellumor-tool", {"--help"}, dir.path(), "");
   EXPECT_NE(help.out.find("save show FILE"), std::string::npos);
 }

@@ -40,11 +40,12 @@ const std::string kSound =
 struct Fault {
   int line;
   std::string message, place;
+  std::string listed;  // the message as vellumor-tool check lists it, with its name
 };
 const std::vector<Fault> kFaultReports = {
-    {9, "Bad syntax.", "void CheckSyntax()"},
-    {10, "WARNING: Missing else.", "void IfWarn()"},
-    {11, "Variable not found.", "byte GetVarPos()"},
+    {9, "Bad syntax.", "void CheckSyntax()", "Bad syntax."},
+    {10, "WARNING: Missing else.", "void IfWarn()", "WARNING: Missing else."},
+    {11, "Variable not found.", "byte GetVarPos()", "Variable not found: NOPE"},
 };
 
 void WriteGame(const TempDir& dir, const std::string& plain, bool debug) {
@@ -112,10 +113,10 @@ TEST(SyntaxCheck, HoldingShiftStopsItBeforeAnyDot) {
 TEST(SyntaxCheck, TheToolListsTheSameReportsAsLines) {
   TempDir dir;
   WriteGame(dir, kFaults, false);  // the tool checks whatever the debug setting says
-  const auto run = RunProgram("vellumor-tool", {"check", dir.path()}, "/", "");
+  const auto run = RunProgram("vellumor-tool", {"check", dir.path(), "--verbose"}, "/", "");
   std::string expected;
   for (const Fault& f : kFaultReports) {
-    expected += "GAME.TXT:" + std::to_string(f.line) + ": " + f.message + " (" + f.place + ")\n";
+    expected += "GAME.TXT:" + std::to_string(f.line) + ": " + f.listed + " (" + f.place + ")\n";
   }
   char code[9];
   std::snprintf(code, sizeof code, "%08X", testing::ComputedCodeOf(kFaults));
@@ -123,7 +124,8 @@ TEST(SyntaxCheck, TheToolListsTheSameReportsAsLines) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.exit_code, 1);
   // The game text file named directly: no SETUP.INI, the same reports.
-  const auto file = RunProgram("vellumor-tool", {"check", dir.path() + "/GAME.TXT"}, "/", "");
+  const auto file =
+      RunProgram("vellumor-tool", {"check", "--verbose", dir.path() + "/GAME.TXT"}, "/", "");
   EXPECT_EQ(file.out, expected);
   EXPECT_EQ(file.exit_code, 1);
 
@@ -138,8 +140,7 @@ TEST(SyntaxCheck, TheToolOnAGameThatCannotBeLoaded) {
   TempDir dir;
   const auto no_setup = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
   EXPECT_EQ(no_setup.exit_code, 2);
-  EXPECT_EQ(no_setup.out.substr(0, 58),
-            "SETUP.INI: Error opening SETUP.INI. (void InitSetupIni())\n");
+  EXPECT_EQ(no_setup.out, "SETUP.INI: Error opening SETUP.INI.\n");
 
   dir.Write("SETUP.INI", "SETUPINI\r\nFILE=MISSING.TXT\r\n");
   const auto no_game = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
@@ -190,11 +191,11 @@ TEST(SyntaxCheck, TheToolWarnsAboutSavesThatDoNotFit) {
       {190, 80, ""},
       // 194 lines of 84 bytes, the header and the place line of the longest place: 16344 bytes.
       {194, 80,
-       "warning: a saved game takes up to 16593 bytes, more than the 16367 that SAVE can write: "
-       "SAVE fails for a save name of more than 23 characters\n"},
+       "GAME.TXT: warning: a saved game takes up to 16593 bytes, more than the 16367 that SAVE "
+       "can write: SAVE fails for a save name of more than 23 characters\n"},
       {200, 79,
-       "warning: a saved game takes at least 16649 bytes, more than the 16367 that SAVE can "
-       "write: every SAVE fails\n"},
+       "GAME.TXT: warning: a saved game takes at least 16649 bytes, more than the 16367 that SAVE "
+       "can write: every SAVE fails\n"},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -203,7 +204,9 @@ TEST(SyntaxCheck, TheToolWarnsAboutSavesThatDoNotFit) {
     const auto run = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
     char code[9];
     std::snprintf(code, sizeof code, "%08X", testing::ComputedCodeOf(plain));
-    EXPECT_EQ(run.out, c.warning + "integrity code " + code + "\n0 reports\n") << c.variables;
+    EXPECT_EQ(run.out, c.warning + "integrity code " + code + "\n0 reports" +
+                           (c.warning.empty() ? "" : ", 1 warning") + "\n")
+        << c.variables;
     EXPECT_EQ(run.exit_code, 0) << c.variables;
   }
 }

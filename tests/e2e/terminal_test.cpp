@@ -225,9 +225,23 @@ TEST_F(Terminal, EveryWayOutLeavesTheTerminalAsItWas) {
     int signal;
     int exit_code;
   } cases[] = {
-      {"normal end", "q", 0, 0}, {"break", "C-c", 0, 130},      {"Abort", "!", 0, 1},
-      {"stop", "#", 0, 3},       {"SIGTERM", "", SIGTERM, 143}, {"SIGHUP", "", SIGHUP, 129},
+      {"normal end", "q", 0, 0},
+      {"break", "C-c", 0, 130},
+      {"Abort", "!", 0, 1},
+      {"stop", "#", 0, 3},
+      {"SIGTERM", "", SIGTERM, 143},
+      {"SIGHUP", "", SIGHUP, 129},
       {"crash", "*", 0, 139},
+      {"SIGUSR1", "", SIGUSR1, 138},
+      {"SIGUSR2", "", SIGUSR2, 140},
+      {"SIGALRM", "", SIGALRM, 142},
+      {"SIGXCPU", "", SIGXCPU, 152},
+      {"SIGXFSZ", "", SIGXFSZ, 153},
+      {"SIGPIPE", "", SIGPIPE, 141},
+      {"SIGSYS", "", SIGSYS, 159},
+      {"SIGVTALRM", "", SIGVTALRM, 154},
+      {"SIGPROF", "", SIGPROF, 155},
+      {"SIGQUIT", "", SIGQUIT, 131},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,6 +263,113 @@ TEST_F(Terminal, EveryWayOutLeavesTheTerminalAsItWas) {
               c.exit_code == 3)
         << pane.Capture();
   }
+}
+
+// The settings of the pane's terminal as `stty -g` gives them.
+std::string PaneSettings(const Pane& pane) {
+  return Shell("stty -g < " + Quote(pane.Display("#{pane_tty}")));
+}
+
+TEST_F(Terminal, ASuspendedProgramHandsTheTerminalBackAndTakesItAgainOnContinuing) {
+  // A shell with job control, as the player's is: the program runs as a job of its own (a
+  // stop is discarded in a process group without one), and `fg` brings it back once the test
+  // has looked at the terminal.
+  const std::string job_control =
+      "sh -ic " + Quote(Probe() + "; touch stopped; until [ -e go ]; do sleep 0.05; done; fg");
+  Pane pane(dir.path(), job_control);
+  ASSERT_TRUE(pane.WaitFor("ready"));
+  const pid_t pid = pane.ProgramPid();
+  ASSERT_GT(pid, 0);
+  const std::string before = ReadFile(dir.path() + "/before.stty");
+  kill(pid, SIGTSTP);
+  ASSERT_TRUE(pane.WaitUntil([&] { return std::ifstream(dir.path() + "/stopped").good(); }));
+  EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(PaneSettings(pane), before);
+  dir.Write("go", "");
+  // Raw again (no echo), the alternate screen, and the screen drawn anew.
+  EXPECT_TRUE(pane.WaitUntil([&] {
+    return pane.Display("#{alternate_on}") == "1" && PaneSettings(pane) != before &&
+           pane.Capture().find("ready") != std::string::npos;
+  })) << pane.Capture();
+  pane.Keys("x");
+  EXPECT_TRUE(pane.WaitFor("ready\nx = 120")) << pane.Capture();
+  pane.Keys("q");
+  pane.ExpectEndedWith(0);
+}
+
+// The process ids of the children of `pid`.
+std::vector<pid_t> Children(pid_t pid) {
+  std::vector<pid_t> children;
+  std::istringstream ids(
+      ReadFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child = 0; ids >> child;) children.push_back(child);
+  return children;
+}
+
+TEST_F(Terminal, TheEffectsScreenSuspendedAndContinuedIsDrawnAgain) {
+  const std::string job_control =
+      "sh -ic " + Quote(Quote(BinDir() + "/vellumor-effects") +
+                        " I; touch stopped; until [ -e go ]; do sleep 0.05; done; fg");
+  Pane pane(dir.path(), job_control);
+  ASSERT_TRUE(pane.WaitFor("\u2580")) << pane.Capture();  // the title's half blocks
+  const pid_t shell = std::atoi(pane.Display("#{pane_pid}").c_str());
+  // The pane's shell, the job-control shell, the effects program.
+  const auto shells = Children(shell);
+  ASSERT_EQ(shells.size(), 1u);
+  const auto effects = Children(shells[0]);
+  ASSERT_EQ(effects.size(), 1u);
+  const std::string before = ReadFile(dir.path() + "/before.stty");
+  kill(effects[0], SIGTSTP);
+  ASSERT_TRUE(pane.WaitUntil([&] { return std::ifstream(dir.path() + "/stopped").good(); }));
+  EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
+  EXPECT_EQ(PaneSettings(pane), before);
+  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
+  dir.Write("go", "");
+  EXPECT_TRUE(pane.WaitUntil([&] {
+    return pane.Display("#{alternate_on}") == "1" && PaneSettings(pane) != before &&
+           pane.Capture().find("\u2580") != std::string::npos;
+  })) << pane.Capture();
+  pane.Keys("x");  // a key ends the title
+  pane.ExpectEndedWith(0);
+}
+
+bool Alive(pid_t pid) {
+  return kill(pid, 0) == 0;
+}
+
+TEST_F(Terminal, ASignalWhileAChildRunsIsPassedOnAndEndsTheProgramAfterIt) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGUSR1}) {
+    SCOPED_TRACE(signal_number);
+    std::remove((dir.path() + "/child.pid").c_str());
+    Pane pane(dir.path(), Probe());
+    ASSERT_TRUE(pane.WaitFor("ready"));
+    const pid_t pid = pane.ProgramPid();
+    ASSERT_GT(pid, 0);
+    pane.Keys("%");
+    pid_t child = -1;
+    ASSERT_TRUE(pane.WaitUntil([&] {
+      child = std::atoi(ReadFile(dir.path() + "/child.pid").c_str());
+      return child > 0;
+    }));
+    kill(pid, signal_number);
+    pane.ExpectEndedWith(128 + signal_number);
+    EXPECT_FALSE(Alive(child));
+    // Ended by the signal, not by a key: nothing came back onto the screen.
+    EXPECT_EQ(pane.Capture().find("back"), std::string::npos) << pane.Capture();
+  }
+}
+
+TEST_F(Terminal, ASignalDuringTheTitleEndsTheEffectsProgramAndTheEngine) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " " + Quote(VELLUMOR_DEMO_DIR));
+  ASSERT_TRUE(pane.WaitFor("\u2580")) << pane.Capture();  // the title's half blocks
+  const pid_t shell = std::atoi(pane.Display("#{pane_pid}").c_str());
+  const auto engines = Children(shell);
+  ASSERT_EQ(engines.size(), 1u);
+  const auto effects = Children(engines[0]);
+  ASSERT_EQ(effects.size(), 1u);
+  kill(engines[0], SIGTERM);
+  pane.ExpectEndedWith(128 + SIGTERM);
+  EXPECT_FALSE(Alive(effects[0]));
 }
 
 TEST_F(Terminal, AChildProgramGetsTheTerminalInItsNormalState) {
@@ -288,6 +409,43 @@ TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
     pane.Keys(keys);
     pane.ExpectEndedWith(exit_code);
   }
+}
+
+// The note on what to do stands on the terminal's own screen, below the engine's last one.
+TEST_F(Terminal, TheNoteOnAMissingGameFollowsTheHandedBackScreen) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
+  pane.Keys("a");
+  pane.ExpectEndedWith(1);
+  EXPECT_NE(pane.Capture().find("vellumor: no game here: " + dir.path() + "/SETUP.INI is missing"),
+            std::string::npos)
+      << pane.Capture();
+}
+
+// --plain in a terminal: the plain console, which leaves the terminal as it is (no alternate
+// screen, the line discipline's own echo and line editing).
+TEST_F(Terminal, ThePlainOptionLeavesTheTerminalAsItIs) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " --plain");
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "0");
+  pane.Keys("a Enter");
+  pane.ExpectEndedWith(1);
+  EXPECT_NE(pane.Capture().find("Error opening SETUP.INI."), std::string::npos) << pane.Capture();
+}
+
+// --window where no window can be opened: said once, and the game is played in the terminal.
+TEST_F(Terminal, TheWindowOptionWithoutADisplayPlaysInTheTerminal) {
+  Pane pane(dir.path(), "env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " +
+                            Quote(BinDir() + "/vellumor") + " --window");
+  ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
+  EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
+  pane.Keys("a");
+  pane.ExpectEndedWith(1);
+  const std::string screen = pane.Capture();
+  EXPECT_TRUE(screen.find("vellumor: no window: no display") != std::string::npos ||
+              screen.find("vellumor: this build has no window") != std::string::npos)
+      << screen;
 }
 
 // A game of one place whose description has accented letters, written in `code_page`, with two
@@ -394,6 +552,31 @@ TEST_F(Terminal, TheEditingKeysEditTheLineAsOnThePlainConsole) {
   pane.Keys("Escape");
   pane.Keys("Q U I T Enter");
   pane.ExpectEndedWith(0);
+}
+
+// Reader mode on a terminal: the terminal's own line editing and echo serve, the text comes as
+// lines with its accents, every wait in words; Ctrl-C's signal ends the game as a break.
+TEST_F(Terminal, ReaderModeReadsLinesAndCtrlCIsABreak) {
+  WriteGame(dir, "852");
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " --lines --transcript t.log");
+  ASSERT_TRUE(pane.WaitFor("[Type a command.]")) << pane.Capture();
+  EXPECT_NE(pane.Capture().find("Žluťoučký kůň úpěl ďábelské ódy."), std::string::npos);
+  pane.Type("loo");
+  pane.Keys("BSpace o k Enter");
+  // The game has no answer to LOOK: it describes the place again and waits.
+  ASSERT_TRUE(pane.WaitFor("look\n\nŽluťoučký kůň úpěl ďábelské ódy.\n\n[Type a command.]"))
+      << pane.Capture();
+  const std::string screen = pane.Capture();
+  EXPECT_NE(screen.find("\nlook\n"), std::string::npos) << "the terminal's own echo, edited";
+  EXPECT_EQ(screen.find("> look"), std::string::npos) << "no second echo";
+  // Ctrl-C's signal, sent to the engine alone: the shell around it in the pane would end too.
+  const pid_t engine = std::atoi(Shell("pgrep -P " + pane.Display("#{pane_pid}")).c_str());
+  ASSERT_GT(engine, 0);
+  kill(engine, SIGINT);
+  pane.ExpectEndedWith(130);
+  const std::string transcript = ReadFile(dir.path() + "/t.log");
+  EXPECT_NE(transcript.find("> look\n"), std::string::npos) << transcript;
+  EXPECT_NE(transcript.find("[The game ended with exit code 130.]"), std::string::npos);
 }
 
 }  // namespace

@@ -107,8 +107,10 @@ TEST(Tool, BadInputGetsOneLineAndAnExitCode) {
       {{"seal", "GOOD.TXT", "X.TXT", "--key", "1234567G"},
        "bad key \"1234567G\": it takes eight hexadecimal digits"},
       {{"seal", "GOOD.TXT", "X.TXT", "--key"}, "seal: --key needs eight hexadecimal digits"},
-      {{"seal", "GOOD.TXT", "NO/DIR/X.TXT"},
+      {{"unseal", "GOOD.TXT", "NO/DIR/X.TXT"},
        "NO/DIR/X.TXT: cannot write: No such file or directory"},
+      {{"seal", "GOOD.TXT", "GOOD.TXT/X.TXT"},
+       "GOOD.TXT/X.TXT: cannot make its folder: Not a directory"},
       {{"seal", "GOOD.TXT"}, "seal takes IN and OUT (try vellumor-tool --help)"},
       {{"code"}, "code takes one FILE (try vellumor-tool --help)"},
       {{"frob"}, "unknown command \"frob\" (try vellumor-tool --help)"},
@@ -120,6 +122,29 @@ TEST(Tool, BadInputGetsOneLineAndAnExitCode) {
     EXPECT_EQ(run.out, "") << c.message;
   }
   EXPECT_FALSE(dir.Exists("X.TXT"));
+}
+
+TEST(Tool, SealMakesTheFolderOfItsOutputAndMayBeQuiet) {
+  TempDir dir;
+  dir.Write("PLAIN.TXT", kPlain);
+  const auto seal = Tool(dir, {"seal", "PLAIN.TXT", "sealed/for/players/GAME.TXT", "--quiet"});
+  EXPECT_EQ(seal.exit_code, 0) << seal.err;
+  EXPECT_EQ(seal.out, "");
+  ASSERT_TRUE(dir.Exists("sealed/for/players/GAME.TXT"));
+  const auto code = Tool(dir, {"code", "sealed/for/players/GAME.TXT"});
+  EXPECT_EQ(code.exit_code, 0) << code.out;
+}
+
+TEST(Tool, VersionAndTheStarterGameInTheHelp) {
+  TempDir dir;
+  const auto version = Tool(dir, {"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "vellumor-tool " VELLUMOR_VERSION "\n");
+  // The starter game's command heads the help, once.
+  const std::string help = Tool(dir, {"--help"}).out;
+  const std::string line = "\n  new DIR [--title T]\n";
+  EXPECT_EQ(help.find(line), help.find("\n  ")) << help;
+  EXPECT_EQ(help.find(line, help.find(line) + 1), std::string::npos);
 }
 
 TEST(Tool, Help) {

@@ -17,6 +17,10 @@ class FakeFrontEnd : public FrontEnd {
  public:
   void ShowOutput(std::string_view bytes, const TextScreen&) override { output.append(bytes); }
   Key WaitKey() override;
+  Key WaitKeyFor(KeyWait wait) override {
+    waits.push_back(wait);
+    return WaitKey();
+  }
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override { tones.emplace_back(hz, duration_ms); }
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen&) override {
@@ -36,6 +40,7 @@ class FakeFrontEnd : public FrontEnd {
   bool has_vga = false;
   uint8_t port60 = 0x80;
   int key_waits = 0;
+  std::vector<KeyWait> waits;      // what each key wait was for, as the program said
   uint16_t display_code_page = 0;  // the last Pc::SetDisplayCodePage; 0 before any
 };
 

@@ -4,8 +4,9 @@
 //   vellumor-terminal-probe [CODEPAGE [HEX...]]
 //
 // Keys: q ends normally (0), ! as Abort (1), # as the stop (3, with its message on standard
-// error), $ runs a child program that records the terminal's settings in child.stty, * crashes,
-// and Ctrl-C is the break (130).
+// error), $ runs a child program that records the terminal's settings in child.stty, % runs one
+// that writes its process id to child.pid and then waits for ten minutes, * crashes, and Ctrl-C
+// is the break (130).
 #include <unistd.h>
 
 #include <csignal>
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
           pc.Terminate(3);
         case '$':
           pc.Exec("sh", {"-c", "stty -g > child.stty"});
+          pc.Write("back\n");
+          break;
+        case '%':
+          pc.Exec("sh", {"-c", "echo $$ > child.pid; exec sleep 600"});
           pc.Write("back\n");
           break;
         case '*':

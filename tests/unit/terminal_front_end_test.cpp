@@ -103,9 +103,51 @@ TEST_F(TerminalFrontEndTest, DrawsOnlyTheCellsThatChanged) {
   EXPECT_NE(first.find("hello"), std::string::npos);
   EXPECT_NE(first.find("world"), std::string::npos);
   Show(front_end, "!");
-  // One cell, then the cursor behind it (row 2, column 7).
-  EXPECT_EQ(Written(), "\x1b[?25l\x1b[2;6H!\x1b[2;7H\x1b[?25h");
+  // One cell where the cursor stands: the letter alone, which leaves the cursor behind it.
+  EXPECT_EQ(Written(), "!");
   Show(front_end, "");
+  EXPECT_EQ(Written(), "");
+}
+
+// What the terminal is sent for a change of the screen: the cells that differ, the shortest
+// moves between them, blanks or an erase where they are shorter.
+TEST_F(TerminalFrontEndTest, AChangeCostsWhatItChanges) {
+  const struct {
+    const char* name;
+    std::string before;  // written to the screen and drawn first
+    std::string change;  // written next
+    std::string sent;    // what the terminal gets for it
+  } cases[] = {
+      {"a letter at the cursor", "> ", "x", "x"},
+      {"a backspace erasing a letter", "> x", "\b \b", "\b \b"},
+      {"the next row", "> look", "\n", "\n\r"},
+      {"a letter far to the right", "> ", "\r\n\n\n\n\n                                       !",
+       "\x1b[6;40H!"},
+      {"unchanged cells rewritten instead of a move", "abc", "\rabcd", "d"},
+      {"a row erased to its end", "keep this\na long row of text",
+       "\ra" + std::string(17, ' ') + "\ra", "\ra \x1b[K\b"},
+      {"a screen scrolled blank", "a long row\nof text", std::string(25, '\n'), "\x1b[2J\x1b[25H"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    screen_ = TextScreen();
+    auto& front_end = Start();
+    Show(front_end, c.before);
+    Written();
+    Show(front_end, c.change);
+    EXPECT_EQ(Written(), c.sent);
+  }
+}
+
+// The engine clears its screen with line feeds and describes the place again: when the place
+// reads as before, nothing on the terminal changes and nothing is sent.
+TEST_F(TerminalFrontEndTest, TheSameScreenAfterAFullScreenOfScrollingSendsNothing) {
+  auto& front_end = Start();
+  std::string place;
+  for (int row = 0; row < 30; ++row) place += "line " + std::to_string(row) + "\n";
+  Show(front_end, place + "> ");
+  Written();
+  Show(front_end, std::string(25, '\n') + place + "> ");
   EXPECT_EQ(Written(), "");
 }
 
@@ -215,7 +257,7 @@ TEST_F(TerminalFrontEndTest, TheScreenOfEachVideoModeAtTheTopLeft) {
   TextScreen narrow(40, 25);
   narrow.Write("forty");
   front_end.VideoModeChanged(0x01, narrow);
-  EXPECT_NE(Written().find("\x1b[2J\x1b[1;1Hforty\x1b[1;6H"), std::string::npos);
+  EXPECT_NE(Written().find("\x1b[H\x1b[2Jforty"), std::string::npos);
   TextScreen tall(80, 30);  // mode 12h needs more rows than this terminal has
   front_end.VideoModeChanged(0x12, tall);
   EXPECT_NE(Written().find("80 x 30"), std::string::npos);

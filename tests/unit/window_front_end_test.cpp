@@ -1,6 +1,7 @@
 // The window front end: its keyboard tables, its glyphs of the code pages, how the host chooses
 // it, and a short session on SDL's dummy drivers with events pushed by the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +86,22 @@ TEST(WindowChoiceTest, DisplayWindowChoosesTheWindowWhereItIsBuiltIn) {
     ScopedEnv display("VELLUMOR_DISPLAY", nullptr);
     HostSession session("vellumor");
     EXPECT_EQ(session.pc().DetectAdapter(), Adapter::None);
+  }
+}
+
+TEST(WindowChoiceTest, OffscreenAndDummyDriversShowAWindowOnlyWhenAskedFor) {
+  struct Case {
+    const char* driver;
+    const char* asked;
+    bool shows;
+  } cases[] = {
+      {"x11", "", true},           {"wayland", "x11", true},
+      {"offscreen", "", false},    {"dummy", "", false},
+      {"offscreen", "x11", false}, {"dummy", "dumm", false},
+      {"dummy", "dummy", true},    {"offscreen", "x11,offscreen", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VideoDriverShowsWindow(c.driver, c.asked), c.shows) << c.driver << " " << c.asked;
   }
 }
 
@@ -368,6 +385,31 @@ TEST_F(WindowSessionTest, CtrlCDuringAWaitIsABreak) {
   }
 }
 
+// Where there is no sound card, ALSA writes a page of complaints to the standard error when a
+// device is opened; none of it reaches the player's terminal, and the tone is silent.
+TEST(WindowSoundTest, NoSoundCardIsSilentAndQuiet) {
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv audio("SDL_AUDIODRIVER", "alsa");
+  ScopedEnv alsa_card("ALSA_CARD", "no-such-card");
+  std::string error;
+  auto window = WindowFrontEnd::Open(WindowSettings{}, error);
+  ASSERT_NE(window, nullptr) << error;
+  char path[] = "/tmp/vellumor-stderr-XXXXXX";
+  const int captured = mkstemp(path);
+  ASSERT_GE(captured, 0);
+  std::fflush(stderr);
+  const int kept = dup(2);
+  dup2(captured, 2);
+  window->Tone(440, 20);
+  std::fflush(stderr);
+  dup2(kept, 2);
+  close(kept);
+  const off_t written = lseek(captured, 0, SEEK_END);
+  close(captured);
+  unlink(path);
+  EXPECT_EQ(written, 0);
+}
+
 TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
   pc_->Write("Waiting");
   PushText("a");
@@ -383,6 +425,31 @@ TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
   }
   // The effects program polling port 60h is ended too, rather than waiting for a release.
   EXPECT_THROW(pc_->ReadPort60(), ProgramEnd);
+}
+
+// SDL lands on these drivers by itself (offscreen where there is no display); a program that
+// chose them through SDL's hint, not through SDL_VIDEODRIVER, stands for that case here.
+TEST(WindowChoiceTest, AWindowNobodySeesIsNoWindow) {
+  ScopedEnv video("SDL_VIDEODRIVER", nullptr);
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  for (const char* driver : {"offscreen", "dummy"}) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+    std::string error;
+    EXPECT_EQ(WindowFrontEnd::Open(WindowSettings{}, error), nullptr) << driver;
+    EXPECT_EQ(error,
+              std::string("no display (SDL found only its \"") + driver + "\" video driver)");
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  // The host then plays on the console, and the effects program it starts does not try again.
+  ScopedEnv console("VELLUMOR_CONSOLE", "plain");
+  ScopedEnv display("VELLUMOR_DISPLAY", "window");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  {
+    HostSession session("vellumor");
+    EXPECT_EQ(session.pc().DetectAdapter(), Adapter::None);
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+  EXPECT_EQ(std::getenv("VELLUMOR_DISPLAY"), nullptr);
 }
 
 #else

@@ -1,0 +1,25 @@
+// The little JSON that the protocol needs: flat objects of strings, numbers and booleans in, and
+// strings escaped for the objects written out.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vellumor {
+
+// `text` in double quotes, escaped; UTF-8 passes as it stands.
+std::string JsonString(std::string_view text);
+
+// A value of a flat object: strings as their text, numbers and true/false/null as written.
+struct JsonValue {
+  bool is_string = false;
+  std::string text;
+};
+
+// One object on a line, without nesting; nothing, and `error` filled, when it is not one.
+std::optional<std::map<std::string, JsonValue>> ParseJsonObject(std::string_view line,
+                                                                std::string* error = nullptr);
+
+}  // namespace vellumor

@@ -1,0 +1,84 @@
+// Reader mode, for screen readers, braille displays and programs: the text that appears on the
+// screen as UTF-8 lines (ScreenLines), every wait said in words on a line of its own, and input
+// read as lines of UTF-8 text, typed into the command line or taken as the one key a wait asks for.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+
+#include "platform/front_end.h"
+#include "platform/lines/line_keys.h"
+#include "platform/lines/screen_lines.h"
+
+namespace vellumor {
+
+struct LinesOptions {
+  int input_fd = 0;
+  int output_fd = 1;
+  uint16_t code_page = 437;  // the code page that DOS reports, until the program names its own
+  bool shift_held = false;   // VELLUMOR_SHIFT=1
+  // The player's commands written as "> TEXT": on when no terminal echoes what is typed.
+  bool show_input = true;
+};
+
+class LinesFrontEnd : public FrontEnd {
+ public:
+  explicit LinesFrontEnd(LinesOptions options);
+  ~LinesFrontEnd() override;
+  LinesFrontEnd(const LinesFrontEnd&) = delete;
+  LinesFrontEnd& operator=(const LinesFrontEnd&) = delete;
+
+  void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
+  Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
+  Key WaitKeyFor(KeyWait wait) override;
+  uint8_t ShiftFlags() override;
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+  void VideoModeChanged(int mode, const TextScreen& screen) override;
+  void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
+  // A Ctrl-C meant for a child program (the shell) is not the game's.
+  void AfterChild() override;
+  void Release() override;
+
+ private:
+  void WriteText();
+
+  LinesOptions options_;
+  ScreenLines lines_;
+  LineKeys pending_;
+  size_t taken_ = 0;  // keys of `pending_` delivered
+  KeyWait pending_wait_ = KeyWait::Key;
+  bool catching_interrupt_ = false;
+  struct sigaction previous_interrupt_ {};
+};
+
+// The effects program in reader mode: the words its screens show, as lines; Esc is pressed for
+// it once its text stands complete, so it ends without waiting for the player, as the plain
+// console's run without a VGA does.
+class LinesVgaFrontEnd : public FrontEnd {
+ public:
+  explicit LinesVgaFrontEnd(LinesOptions options);
+
+  void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
+  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
+  void Tone(int, int) override {}
+  void Delay(int duration_ms) override;
+  void VideoModeChanged(int mode, const TextScreen& screen) override;
+  void DisplayCodePageChanged(uint16_t code_page, const TextScreen&) override {
+    lines_.SetCodePage(code_page);
+  }
+  void Release() override;
+  bool HasVga() const override { return true; }
+  uint8_t Port60() override;
+
+ private:
+  void WriteText();
+
+  int output_fd_;
+  ScreenLines lines_;
+  bool text_seen_ = false;
+  int quiet_frames_ = 0;
+};
+
+}  // namespace vellumor

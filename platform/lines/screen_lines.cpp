@@ -1,0 +1,142 @@
+#include "platform/lines/screen_lines.h"
+
+#include <algorithm>
+
+#include "platform/code_pages.h"
+
+namespace vellumor {
+
+ScreenLines::ScreenLines(uint16_t code_page, bool show_input)
+    : rows_(static_cast<size_t>(screen_.Rows())), code_page_(code_page), show_input_(show_input) {}
+
+std::string_view ScreenLines::WaitText(KeyWait wait) {
+  switch (wait) {
+    case KeyWait::Pause:
+      return "[Press Enter to go on.]";
+    case KeyWait::More:
+      return "[More follows: press Enter.]";
+    case KeyWait::Command:
+      return "[Type a command.]";
+    case KeyWait::Choice:
+      return "[Type the letter of your answer.]";
+    case KeyWait::Key:
+      break;
+  }
+  return "[Press a key.]";
+}
+
+std::string ScreenLines::RowUtf8(int row, int from, int to, int blank_column) const {
+  std::string line;
+  size_t used = 0;
+  for (int column = std::max(from, 0); column < std::min(to, screen_.Columns()); ++column) {
+    const uint8_t byte = column == blank_column ? ' ' : screen_.Cell(column, row);
+    const char32_t code_point = CodePageToUnicode(code_page_, byte);
+    AppendUtf8(line, code_point == 0 ? U' ' : code_point);
+    if (byte != ' ' && byte != 0) used = line.size();
+  }
+  line.resize(used);
+  return line;
+}
+
+void ScreenLines::AddLine(std::string_view utf8) {
+  if (utf8.empty()) {
+    if (last_line_empty_) return;
+    text_ += '\n';
+    last_line_empty_ = true;
+    return;
+  }
+  text_.append(utf8);
+  text_ += '\n';
+  last_line_empty_ = false;
+}
+
+void ScreenLines::AddRowLine(const RowState& state, const std::string& shown) {
+  // A row written at a wait and then continued: only what came after it is new.
+  if (state.written && !state.written->empty() && shown.rfind(*state.written, 0) == 0) {
+    std::string rest = shown.substr(state.written->size());
+    rest.erase(0, rest.find_first_not_of(' '));
+    AddLine(rest);
+  } else {
+    AddLine(shown);
+  }
+}
+
+void ScreenLines::LeaveRow(int row, bool entered) {
+  RowState& state = rows_[static_cast<size_t>(row)];
+  const bool has_input = state.input_column >= 0;
+  const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
+  if (!(has_input && shown.empty()) && state.written != shown) AddRowLine(state, shown);
+  if (has_input && show_input_ && entered) {
+    const std::string input = RowUtf8(row, state.input_column, screen_.Columns());
+    AddLine(input.empty() ? ">" : "> " + input);
+  }
+  state = RowState{};
+}
+
+void ScreenLines::Scrolled() {
+  rows_.erase(rows_.begin());
+  rows_.emplace_back();
+}
+
+void ScreenLines::Write(std::string_view bytes) {
+  if (!bytes.empty()) finished_ = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const int row = screen_.CursorRow();
+    const uint64_t scrolls = screen_.ScrollCount();
+    screen_.Write(bytes.substr(i, 1));
+    if (screen_.ScrollCount() != scrolls) {
+      // The row the cursor left moved up with the rest of the screen.
+      Scrolled();
+      if (row > 0) LeaveRow(row - 1);
+    } else if (screen_.CursorRow() != row) {
+      LeaveRow(row);
+    }
+  }
+}
+
+void ScreenLines::Cleared(int columns, int rows) {
+  WriteCursorRow();
+  AddLine("");
+  screen_.Reset(columns, rows);
+  rows_.assign(static_cast<size_t>(screen_.Rows()), RowState{});
+}
+
+void ScreenLines::AtWait(KeyWait wait) {
+  const int row = screen_.CursorRow();
+  const int column = screen_.CursorColumn();
+  RowState& state = rows_[static_cast<size_t>(row)];
+  const bool input = wait == KeyWait::Command || wait == KeyWait::Choice;
+  if (input && (state.input_column < 0 || column < state.input_column)) {
+    state.input_column = column;
+    state.answer = wait == KeyWait::Choice;
+  }
+  // The pause dot and the "more" arrow stand under the cursor: marks of the wait, not text.
+  const bool marked = wait == KeyWait::Pause || wait == KeyWait::More;
+  const std::string shown =
+      RowUtf8(row, 0, input ? state.input_column : screen_.Columns(), marked ? column : -1);
+  if (shown.empty() || state.written == shown) return;
+  AddRowLine(state, shown);
+  state.written = shown;
+}
+
+void ScreenLines::Finish() {
+  if (finished_) return;
+  WriteCursorRow();
+  finished_ = true;
+}
+
+void ScreenLines::WriteCursorRow() {
+  const int row = screen_.CursorRow();
+  const RowState& state = rows_[static_cast<size_t>(row)];
+  const bool blank = RowUtf8(row, 0, screen_.Columns()).empty();
+  // A command line that was never entered is no command; an answer is given by its key.
+  if (!blank || state.written) LeaveRow(row, state.answer);
+}
+
+std::string ScreenLines::TakeText() {
+  std::string text;
+  text.swap(text_);
+  return text;
+}
+
+}  // namespace vellumor

@@ -1,0 +1,471 @@
+// test GAME_DIR FILE...: the authors' regression tests. Each test plays the game from a fresh
+// start in reader mode with a fixed clock, types the commands of its "> " lines and checks the
+// text that each one brought. test --record GAME_DIR COMMANDS writes such a file from a list of
+// commands, checking every line that was seen.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/lines/child_output.h"
+#include "platform/lines/line_keys.h"
+#include "platform/lines/screen_lines.h"
+#include "tools/command.h"
+#include "tools/game_file.h"
+
+namespace vellumor::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DosDate kTestDate{2000, 1, 1};
+constexpr DosTime kTestTime{12, 0, 0, 0};
+
+struct Check {
+  enum class Kind { Appears, Absent, Pattern };
+  Kind kind = Kind::Appears;
+  std::string text;  // the fragment, or the pattern's source
+  std::regex pattern;
+  int line = 0;
+};
+
+struct Step {
+  std::string command;  // as typed in reader mode
+  int line = 0;
+  std::vector<Check> checks;  // on the text that the command brought
+};
+
+struct Test {
+  std::string name;
+  std::string from_save;  // empty: from the start
+  int line = 0;
+  std::vector<Check> start_checks;  // on the text before the first command
+  std::vector<Step> steps;
+};
+
+// A test file that cannot be read or understood.
+struct BadTestFile {
+  std::string message;
+};
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::vector<Test> ParseTestFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BadTestFile{path + ": cannot be read"};
+  std::vector<Test> tests;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+      line.pop_back();
+    }
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (Trimmed(line).empty() || line[0] == '#') continue;
+    if (line[0] == '*') {
+      Test test;
+      test.line = number;
+      std::string name = Trimmed(line.substr(1));
+      const size_t from = name.rfind(" from ");
+      if (from != std::string::npos) {
+        test.from_save = Trimmed(name.substr(from + 6));
+        name = Trimmed(name.substr(0, from));
+      }
+      if (name.empty()) throw BadTestFile{where + "a test needs a name: * NAME"};
+      test.name = name;
+      tests.push_back(test);
+      continue;
+    }
+    if (tests.empty()) throw BadTestFile{where + "a line before the first test (* NAME)"};
+    Test& test = tests.back();
+    if (line[0] == '>') {
+      Step step;
+      step.command = line.size() > 1 && line[1] == ' ' ? line.substr(2) : line.substr(1);
+      step.line = number;
+      KeyTextError error;
+      if (!ParseKeyText(step.command, &error)) throw BadTestFile{where + error.message};
+      test.steps.push_back(step);
+      continue;
+    }
+    Check check;
+    check.line = number;
+    if (line[0] == '\\') {
+      check.text = line.substr(1);
+    } else if (line[0] == '!') {
+      check.kind = Check::Kind::Absent;
+      check.text = line.substr(1);
+    } else if (line[0] == '/' && line.size() >= 2 && line.back() == '/') {
+      check.kind = Check::Kind::Pattern;
+      check.text = line.substr(1, line.size() - 2);
+      try {
+        check.pattern = std::regex(check.text);
+      } catch (const std::regex_error& e) {
+        throw BadTestFile{where + "not a regular expression: " + e.what()};
+      }
+    } else {
+      check.text = line;
+    }
+    if (check.text.empty()) throw BadTestFile{where + "an empty check"};
+    (test.steps.empty() ? test.start_checks : test.steps.back().checks).push_back(check);
+  }
+  return tests;
+}
+
+// Ends a run when the commands are used up.
+struct CommandsDone {};
+
+// Reader mode for a test: the commands come from the test; the pause dot and the "more" arrow
+// are answered with Enter; the text is cut into what each command brought.
+class RunnerFrontEnd : public FrontEnd {
+ public:
+  explicit RunnerFrontEnd(std::vector<std::string> commands)
+      : lines_(437, false), commands_(std::move(commands)) {}
+
+  void ShowOutput(std::string_view bytes, const TextScreen&) override { lines_.Write(bytes); }
+  Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
+  Key WaitKeyFor(KeyWait wait) override {
+    lines_.AtWait(wait);
+    if (taken_ < pending_.keys.size() && wait == pending_wait_) return pending_.keys[taken_++];
+    pending_ = LineKeys{};
+    taken_ = 0;
+    if (wait == KeyWait::Pause || wait == KeyWait::More) return Key{Key::Kind::Pressed, 13, 0x1C};
+    if (wait == KeyWait::Choice && next_ == 0) error_at_start_ = true;
+    // The text of the last command is taken by Finish.
+    if (next_ == commands_.size() || error_at_start_) throw CommandsDone{};
+    texts_.push_back(lines_.TakeText());
+    auto keys = KeysForLine(commands_[next_++], wait, lines_.CodePage());
+    pending_ = keys ? std::move(*keys) : LineKeys{};
+    pending_wait_ = wait;
+    if (pending_.keys.empty()) pending_.keys.push_back(Key{Key::Kind::Pressed, 13, 0x1C});
+    return pending_.keys[taken_++];
+  }
+  uint8_t ShiftFlags() override { return taken_ > pending_.shift_from ? 3 : 0; }
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+  void VideoModeChanged(int, const TextScreen& screen) override {
+    lines_.Cleared(screen.Columns(), screen.Rows());
+  }
+  void DisplayCodePageChanged(uint16_t code_page, const TextScreen&) override {
+    lines_.SetCodePage(code_page);
+  }
+  void BeforeChild() override {
+    std::fflush(stdout);
+    child_output_.Begin();
+  }
+  void AfterChild() override {
+    const std::string text = child_output_.End();
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines_.AddLine(line);
+  }
+
+  // The text before the first command, then the text of each command taken.
+  std::vector<std::string> Finish() {
+    lines_.Finish();
+    texts_.push_back(lines_.TakeText());
+    return texts_;
+  }
+  size_t CommandsTaken() const { return next_; }
+  bool ErrorAtStart() const { return error_at_start_; }
+
+ private:
+  ScreenLines lines_;
+  ChildOutput child_output_;
+  std::vector<std::string> commands_;
+  size_t next_ = 0;
+  LineKeys pending_;
+  size_t taken_ = 0;
+  KeyWait pending_wait_ = KeyWait::Key;
+  std::vector<std::string> texts_;
+  bool error_at_start_ = false;
+};
+
+struct Play {
+  std::vector<std::string> texts;  // before the first command, then after each
+  size_t commands_taken = 0;
+  bool ended = false;  // the game ended by itself
+  int exit_code = 0;
+  bool error_at_start = false;
+};
+
+std::string ProgramDirectory() {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  const std::string path(buffer, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+// A scratch copy of the game's directory, the current directory while it lives, so that a
+// test's saved games stay out of the game's own folder.
+class ScratchGame {
+ public:
+  explicit ScratchGame(const fs::path& game_dir) {
+    char pattern[] = "/tmp/vellumor-test-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw ToolError("cannot make a scratch directory");
+    path_ = pattern;
+    for (const auto& entry : fs::directory_iterator(game_dir)) {
+      if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ / entry.path().filename());
+    }
+    previous_ = fs::current_path();
+    fs::current_path(path_);
+  }
+  ~ScratchGame() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(path_, ignored);
+  }
+
+ private:
+  fs::path path_;
+  fs::path previous_;
+};
+
+Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& commands) {
+  ScratchGame scratch(game_dir);
+  RunnerFrontEnd front_end(commands);
+  Play play;
+  {
+    Pc pc(front_end);
+    pc.SetProgramDirectory(ProgramDirectory());
+    pc.SetFixedClock(kTestDate, kTestTime);
+    Engine engine(pc);
+    try {
+      play.exit_code = engine.startup.Main();
+      play.ended = true;
+    } catch (const ProgramEnd& end) {
+      play.exit_code = end.exit_code;
+      play.ended = true;
+    } catch (const CommandsDone&) {
+    }
+    pc.Flush();
+  }
+  play.texts = front_end.Finish();
+  play.commands_taken = front_end.CommandsTaken();
+  play.error_at_start = front_end.ErrorAtStart();
+  return play;
+}
+
+// The text with each line end also read as a blank, so that a fragment may run on over the
+// game's word wrapping.
+bool Contains(const std::string& text, const std::string& fragment) {
+  if (text.find(fragment) != std::string::npos) return true;
+  std::string flat = text;
+  for (char& c : flat) {
+    if (c == '\n') c = ' ';
+  }
+  return flat.find(fragment) != std::string::npos;
+}
+
+bool Holds(const Check& check, const std::string& text) {
+  switch (check.kind) {
+    case Check::Kind::Appears:
+      return Contains(text, check.text);
+    case Check::Kind::Absent:
+      return !Contains(text, check.text);
+    case Check::Kind::Pattern:
+      return std::regex_search(text, check.pattern);
+  }
+  return false;
+}
+
+void PrintText(const std::string& text) {
+  std::istringstream in(text);
+  bool any = false;
+  for (std::string line; std::getline(in, line);) {
+    std::printf("    | %s\n", line.c_str());
+    any = true;
+  }
+  if (!any) std::printf("    (no text)\n");
+}
+
+// Runs one test; prints its failures. True when it passed.
+bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test, bool verbose) {
+  std::vector<std::string> commands;
+  if (!test.from_save.empty()) commands.push_back("load " + test.from_save);
+  for (const Step& step : test.steps) commands.push_back(step.command);
+  const Play play = PlayCommands(game_dir, commands);
+  if (play.error_at_start) {
+    std::fputs(play.texts.empty() ? "" : play.texts.front().c_str(), stderr);
+    throw ToolError(game_dir.string() + ": the game cannot be started (an error was reported)");
+  }
+  const size_t skipped = test.from_save.empty() ? 0 : 1;  // the LOAD's own text
+  if (verbose) {
+    std::printf("* %s\n", test.name.c_str());
+    for (size_t i = 0; i < play.texts.size(); ++i) {
+      if (i > 0) std::printf("> %s\n", commands[i - 1].c_str());
+      std::fputs(play.texts[i].c_str(), stdout);
+    }
+  }
+  bool passed = true;
+  const auto check_text = [&](const std::vector<Check>& checks, size_t index,
+                              const std::string& after) {
+    const std::string text = index < play.texts.size() ? play.texts[index] : "";
+    for (const Check& check : checks) {
+      if (Holds(check, text)) continue;
+      passed = false;
+      const std::string where = file + ":" + std::to_string(check.line) + ": ";
+      switch (check.kind) {
+        case Check::Kind::Appears:
+          std::printf("%sexpected \"%s\" %s; the text was:\n", where.c_str(), check.text.c_str(),
+                      after.c_str());
+          break;
+        case Check::Kind::Absent:
+          std::printf("%sdid not expect \"%s\" %s; the text was:\n", where.c_str(),
+                      check.text.c_str(), after.c_str());
+          break;
+        case Check::Kind::Pattern:
+          std::printf("%sexpected a match of /%s/ %s; the text was:\n", where.c_str(),
+                      check.text.c_str(), after.c_str());
+          break;
+      }
+      PrintText(text);
+    }
+  };
+  check_text(test.start_checks, skipped,
+             test.from_save.empty() ? "at the start" : "after the load");
+  for (size_t i = 0; i < test.steps.size(); ++i) {
+    const Step& step = test.steps[i];
+    if (skipped + i >= play.commands_taken) {
+      std::printf("%s:%d: the game ended (exit code %d) before the command \"%s\"\n", file.c_str(),
+                  step.line, play.exit_code, step.command.c_str());
+      return false;
+    }
+    check_text(step.checks, skipped + i + 1, "after \"> " + step.command + "\"");
+  }
+  return passed;
+}
+
+fs::path GameDirectory(const std::string& path) {
+  std::error_code error;
+  if (!fs::is_directory(path, error)) throw ToolError(path + ": not a game directory");
+  bool has_setup = false;
+  for (const auto& entry : fs::directory_iterator(path, error)) {
+    std::string name = entry.path().filename().string();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "SETUP.INI") has_setup = true;
+  }
+  if (!has_setup) throw ToolError(path + ": no SETUP.INI in the game directory");
+  return fs::absolute(path);
+}
+
+// Children of the tests (the effects program) write reader mode's lines, which the runner takes
+// into the text; no window or terminal opens for them.
+void QuietChildren() {
+  setenv("VELLUMOR_CONSOLE", "lines", 1);
+  unsetenv("VELLUMOR_DISPLAY");
+  unsetenv("VELLUMOR_VGA");
+  unsetenv("VELLUMOR_TRANSCRIPT");
+}
+
+// A line of text as a check that matches it as it stands.
+std::string AsCheck(const std::string& line) {
+  if (line.empty()) return line;
+  const char first = line[0];
+  const bool special =
+      first == '*' || first == '>' || first == '!' || first == '/' || first == '#' || first == '\\';
+  return special ? "\\" + line : line;
+}
+
+int Record(const Arguments& arguments) {
+  if (arguments.size() != 2) throw ToolError("test --record needs GAME_DIR COMMANDS");
+  const fs::path game_dir = GameDirectory(arguments[0]);
+  std::ifstream in(arguments[1], std::ios::binary);
+  if (!in) throw ToolError(arguments[1] + ": cannot be read");
+  std::vector<std::string> commands;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    KeyTextError error;
+    if (!ParseKeyText(line, &error)) throw ToolError(arguments[1] + ": " + error.message);
+    commands.push_back(line);
+  }
+  QuietChildren();
+  const Play play = PlayCommands(game_dir, commands);
+  std::printf(
+      "# Recorded by vellumor-tool test --record: every line seen is checked.\n"
+      "# Keep what matters and trim the rest.\n* recorded\n");
+  for (size_t i = 0; i < play.texts.size(); ++i) {
+    if (i > 0) std::printf("> %s\n", commands[i - 1].c_str());
+    std::istringstream text(play.texts[i]);
+    for (std::string line; std::getline(text, line);) {
+      if (!Trimmed(line).empty()) std::printf("%s\n", AsCheck(line).c_str());
+    }
+  }
+  if (play.commands_taken < commands.size()) {
+    std::fprintf(stderr, "vellumor-tool: the game ended after %zu of the %zu commands\n",
+                 play.commands_taken, commands.size());
+  }
+  return kExitOk;
+}
+
+int RunTests(const Arguments& arguments) {
+  if (!arguments.empty() && arguments[0] == "--record") {
+    return Record(Arguments(arguments.begin() + 1, arguments.end()));
+  }
+  bool verbose = false;
+  Arguments rest;
+  for (const auto& argument : arguments) {
+    if (argument == "--verbose") {
+      verbose = true;
+    } else if (argument == "--record") {
+      throw ToolError("--record comes first: test --record GAME_DIR COMMANDS");
+    } else {
+      rest.push_back(argument);
+    }
+  }
+  if (rest.size() < 2) throw ToolError("test needs GAME_DIR and at least one FILE");
+  const fs::path game_dir = GameDirectory(rest[0]);
+  std::vector<std::pair<std::string, std::vector<Test>>> files;
+  for (size_t i = 1; i < rest.size(); ++i) {
+    try {
+      files.emplace_back(rest[i], ParseTestFile(rest[i]));
+    } catch (const BadTestFile& bad) {
+      throw ToolError(bad.message);
+    }
+  }
+  QuietChildren();
+  int passed = 0;
+  int failed = 0;
+  for (const auto& [file, tests] : files) {
+    for (const Test& test : tests) {
+      if (RunTest(game_dir, file, test, verbose)) {
+        ++passed;
+      } else {
+        ++failed;
+        std::printf("%s:%d: test \"%s\" failed\n", file.c_str(), test.line, test.name.c_str());
+      }
+    }
+  }
+  std::printf("%d passed, %d failed\n", passed, failed);
+  return failed > 0 ? kExitMismatch : kExitOk;
+}
+
+}  // namespace
+
+const Command& TestCommand() {
+  static const Command command{
+      "test", "GAME_DIR FILE... [--verbose] | --record GAME_DIR COMMANDS",
+      "Runs the tests of each FILE on the game in GAME_DIR, each from a fresh start in reader\n"
+      "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> "
+      "TEXT\"\n"
+      "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
+      "came since: a fragment, !fragment that must not appear, /regex/; # starts a comment.\n"
+      "The pause dot and the \"more\" arrow are answered with Enter. Exit code 0 when all\n"
+      "pass, 1 when a test fails, 2 when a file or the game cannot be read.\n"
+      "--record plays the commands of COMMANDS (one a line) and writes a test file that\n"
+      "checks every line it saw. --verbose shows the whole text.\n",
+      [](const Arguments& arguments) { return RunTests(arguments); }};
+  return command;
+}
+
+}  // namespace vellumor::tool
