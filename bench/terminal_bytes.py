@@ -36,6 +36,19 @@ COMMANDS = ["help", "w", "take lantern", "light the lamp", "n", "take sausage", 
             "look", "inventory", "xyzzy"]
 
 
+def standard_colour(index):
+    """The colour that a 256-colour terminal gives `index` (16 and above), as 24-bit RGB, so
+    that a colour set by index and the same set in 24 bits count as one."""
+    if index < 16:
+        return ("index", index)
+    if index < 232:
+        levels = (0, 95, 135, 175, 215, 255)
+        index -= 16
+        return (levels[index // 36], levels[index // 6 % 6], levels[index % 6])
+    grey = 8 + 10 * (index - 232)
+    return (grey, grey, grey)
+
+
 class Terminal:
     """The screen of an xterm-like terminal, as far as the front ends use it."""
 
@@ -117,9 +130,9 @@ class Terminal:
                 i += 4
             elif n in (38, 48) and i + 1 < len(numbers) and numbers[i + 1] == 5:
                 if n == 38:
-                    self.fg = ("index", numbers[i + 2])
+                    self.fg = standard_colour(numbers[i + 2])
                 else:
-                    self.bg = ("index", numbers[i + 2])
+                    self.bg = standard_colour(numbers[i + 2])
                 i += 2
             elif n == 39:
                 self.fg = None

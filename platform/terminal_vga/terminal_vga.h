@@ -6,7 +6,9 @@
 // was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +40,12 @@ class TerminalVgaFrontEnd : public FrontEnd {
   uint8_t Port60() override { return port60_.Read(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFrameInterval{33};
+
   void EnterGraphics();
+  // Draws the cells of `frame_buffer` that differ from what the terminal shows.
+  void DrawFrame(const uint8_t* frame_buffer, Clock::time_point now);
   void LeaveGraphics();
   // Reads what the terminal sent; the keys go to port 60h.
   void TakeInput();
@@ -59,6 +66,9 @@ class TerminalVgaFrontEnd : public FrontEnd {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<uint32_t> drawn_;
+  // When the last frame was drawn, and the newest frame shown since (empty: none waits).
+  std::optional<Clock::time_point> drawn_at_;
+  std::vector<uint8_t> waiting_;
   // The colours and the cursor the terminal has now; kNothingDrawn (or -1): not known.
   uint32_t foreground_ = 0xFFFFFFFF;
   uint32_t background_ = 0;
