@@ -145,7 +145,6 @@ void TerminalVgaFrontEnd::EnterGraphics() {
 void TerminalVgaFrontEnd::LeaveGraphics() {
   if (!in_graphics_) return;
   in_graphics_ = false;
-  // A frame still waiting would only be wiped by the leave: it is not drawn.
   waiting_.clear();
   // Keys typed during the screen belong to it; none reaches the next program.
   if (raw_.Active()) {
@@ -160,8 +159,19 @@ void TerminalVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
   if (mode == 0x13) {
     EnterGraphics();
   } else {
+    // The screen's last picture is shown before it goes, as every other.
+    DrawWaiting();
     LeaveGraphics();
   }
+}
+
+void TerminalVgaFrontEnd::DrawWaiting() {
+  if (waiting_.empty() || !in_graphics_) return;
+  std::vector<uint8_t> frame;
+  frame.swap(waiting_);
+  DrawFrame(frame.data(), Clock::now());
+  waiting_.swap(frame);
+  waiting_.clear();  // kept for its capacity
 }
 
 void TerminalVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
@@ -320,11 +330,7 @@ void TerminalVgaFrontEnd::Delay(int duration_ms) {
   for (;;) {
     auto now = Clock::now();
     if (!waiting_.empty() && in_graphics_ && now >= *drawn_at_ + kFrameInterval) {
-      std::vector<uint8_t> frame;
-      frame.swap(waiting_);
-      DrawFrame(frame.data(), now);
-      waiting_.swap(frame);
-      waiting_.clear();
+      DrawWaiting();
       now = Clock::now();
     }
     auto until = deadline;

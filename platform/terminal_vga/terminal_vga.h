@@ -46,6 +46,8 @@ class TerminalVgaFrontEnd : public FrontEnd {
   void EnterGraphics();
   // Draws the cells of `frame_buffer` that differ from what the terminal shows.
   void DrawFrame(const uint8_t* frame_buffer, Clock::time_point now);
+  // Draws the frame that waits for its turn, if any.
+  void DrawWaiting();
   void LeaveGraphics();
   // Reads what the terminal sent; the keys go to port 60h.
   void TakeInput();

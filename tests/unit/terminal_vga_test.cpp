@@ -103,5 +103,18 @@ TEST_F(TerminalVgaTest, AFrameSoonAfterTheLastWaitsAndTheNewestIsDrawnDuringTheW
   EXPECT_EQ(drawn.find("\x1b[38;5;231m"), std::string::npos);
 }
 
+TEST_F(TerminalVgaTest, TheLastFrameIsDrawnBeforeTheScreenLeaves) {
+  display_->ShowFrame(Frame(40).data());
+  Written();
+  display_->ShowFrame(Frame(15).data());
+  display_->VideoModeChanged(3, screen_);
+  const std::string written = Written();
+  const size_t drawn = written.find(std::string("\x1b[38;5;231m") + kUpperHalf);
+  const size_t leave = written.find("\x1b[?1049l");
+  ASSERT_NE(drawn, std::string::npos);
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_LT(drawn, leave);
+}
+
 }  // namespace
 }  // namespace vellumor
