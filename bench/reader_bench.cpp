@@ -38,7 +38,7 @@ void BM_GetCharWholeFile(benchmark::State& state) {
   for (auto _ : state) {
     game.e.reader.SetTextPos(0);
     uint64_t sum = 0;
-    for (uint8_t c; (c = game.e.reader.GetChar()) != 26;) sum += c;
+    for (uint8_t c; (c = game.e.reader.GetChar()) != kEndOfText;) sum += c;
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(state.iterations() * game.e.reader.TextLength);
@@ -68,6 +68,69 @@ void BM_ReadAndStepBack(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndStepBack);
+
+// The integrity code over the whole file: in bulk (as the engine computes it) and byte by byte
+// through the reader (as it is defined).
+void BM_IntegrityInBulk(benchmark::State& state) {
+  OpenGame game;
+  for (auto _ : state) {
+    game.e.integrity.ComputeCode();
+    benchmark::DoNotOptimize(game.e.integrity.ComputedCode);
+  }
+  state.SetBytesProcessed(state.iterations() * game.e.reader.TextLength);
+}
+BENCHMARK(BM_IntegrityInBulk);
+
+void BM_IntegrityByteByByte(benchmark::State& state) {
+  OpenGame game;
+  for (auto _ : state) {
+    game.e.integrity.ComputeCodeByteByByte();
+    benchmark::DoNotOptimize(game.e.integrity.ComputedCode);
+  }
+  state.SetBytesProcessed(state.iterations() * game.e.reader.TextLength);
+}
+BENCHMARK(BM_IntegrityByteByByte);
+
+// The one pass that builds the index of bracketed names (a new file each time).
+void BM_IndexBuild(benchmark::State& state) {
+  OpenGame game;
+  for (auto _ : state) {
+    game.e.reader.ClearCache();
+    game.e.reader.SetTextPos(0);
+    benchmark::DoNotOptimize(game.e.layout.FindSection("[LAST]"));
+  }
+  state.SetBytesProcessed(state.iterations() * game.e.reader.TextLength);
+}
+BENCHMARK(BM_IndexBuild);
+
+// A place at the far end found through the index, and by the scan.
+void BM_FindPlaceIndexed(benchmark::State& state) {
+  OpenGame game;
+  game.e.layout.Index.Enabled = state.range(0) != 0;
+  for (auto _ : state) {
+    game.e.reader.SetTextPos(0);
+    benchmark::DoNotOptimize(game.e.layout.FindSection("[PLACE4000]"));
+  }
+}
+BENCHMARK(BM_FindPlaceIndexed)->Arg(1)->Arg(0);
+
+// Searches for places all over the file, from its middle, as go commands that miss the place
+// cache make them.
+void BM_FindPlacesAllOver(benchmark::State& state) {
+  OpenGame game;
+  int64_t gos = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 200; ++i) {
+      game.e.strings.ClearStr();
+      const std::string name = "[PLACE" + std::to_string((i * 2654435761u) % 4000) + "]";
+      game.e.reader.SetTextPos(static_cast<int32_t>(game.e.reader.TextLength / 2));
+      benchmark::DoNotOptimize(game.e.layout.FindSection(name));
+      ++gos;
+    }
+  }
+  state.SetItemsProcessed(gos);
+}
+BENCHMARK(BM_FindPlacesAllOver);
 
 }  // namespace
 }  // namespace vellumor

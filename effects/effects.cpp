@@ -8,7 +8,6 @@ namespace vellumor::effects {
 namespace {
 
 constexpr uint8_t kTextColour = 7;
-constexpr uint8_t kEscDown = 1;
 
 // One step of the crawl: one visible character and every blank and line feed behind it, so
 // those cost no time. Returns the next character to print.
@@ -65,7 +64,7 @@ void ShowScreen(Pc& pc, const ScreenStyle& style) {
       CrawlWait = *crawl == '=' ? style.equals_wait : style.other_wait;
     }
     const uint8_t port = pc.ReadPort60();
-    if (style.any_key ? port < 0x80 : port == kEscDown) key_seen = 1;
+    if (style.any_key ? port < kScanRelease : port == kScanEsc) key_seen = 1;
     if (key_seen) {
       field.Stopping = 1;
       if (field.AllDead()) break;
@@ -87,7 +86,7 @@ void FlushKeys(Pc& pc) {
 }
 
 void WaitKeyRelease(Pc& pc) {
-  while (pc.ReadPort60() < 0x80) FlushKeys(pc);
+  while (pc.ReadPort60() < kScanRelease) FlushKeys(pc);
 }
 
 void ShowTitle(Pc& pc) {

@@ -16,62 +16,64 @@ void Errors::ReportError(const char* where, const char* what, uint16_t severity)
 
 void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* what,
                                      uint16_t severity) {
-  Services& s = e.services;
-  s.Beep();
-  s.Print("\n%s:\n%s", where, what);
+  Services& sv = e.services;
+  sv.Beep();
+  sv.Print("\n%s:\n%s", where, what);
   if (e.reader.TextFile != -1)
-    s.Print("\nText line %ld.", static_cast<long>(e.errors.GetTextLine()));
+    sv.Print("\nText line %ld.", static_cast<long>(e.errors.GetTextLine()));
   switch (severity) {
     case 0:
-      s.PutStr("\nProgram can continue.\nSelect Continue to go on.");
+      sv.PutStr("\nProgram can continue.\nSelect Continue to go on.");
       break;
     case 1:
-      s.PutStr("\nProgram can't run.\nSelect Abort to terminate it.");
+      sv.PutStr("\nProgram can't run.\nSelect Abort to terminate it.");
       break;
     default:
-      s.PutStr("\nFatal error.\nContinue may hang the machine!");
+      sv.PutStr("\nFatal error.\nContinue may hang the machine!");
       break;
   }
-  s.PutStr("\n");
+  sv.PutStr("\n");
   for (;;) {
-    s.PutStr("\nAbort, Continue?");
-    s.FlushKeys();
-    uint8_t key = s.ReadKey(KeyWait::Choice);
+    sv.PutStr("\nAbort, Continue?");
+    sv.FlushKeys();
+    uint8_t key = sv.ReadKey(KeyWait::Choice);
     if (key == 0) {
-      s.ReadKey();
-      s.PutStr("\b ");
+      sv.ReadKey();
+      sv.PutStr("\b ");
       continue;
     }
     key = FoldCase(key);
     if (key == 'A') e.pc.Terminate(1);
     if (key != 'C') continue;
     if (severity < 2) {
-      s.PutStr("\n");
+      sv.PutStr("\n");
       return;
     }
-    s.PutStr("\nDo you really want to continue? The system may crash!");
+    sv.PutStr("\nDo you really want to continue? The system may crash!");
     for (;;) {
-      uint8_t answer = s.ReadKey(KeyWait::Choice);
+      uint8_t answer = sv.ReadKey(KeyWait::Choice);
       answer = FoldCase(answer);
       if (answer == 'Y') {
-        s.PutStr("\n");
+        sv.PutStr("\n");
         return;
       }
       if (answer == 'N') break;
-      s.PutStr("\nDo you really want to continue? The system may crash!");
+      sv.PutStr("\nDo you really want to continue? The system may crash!");
     }
   }
 }
 
 int32_t Errors::GetTextLine() {
   Reader& r = e.reader;
+  // Big games with many reports: the line feeds are known from the index of the file.
+  if (int32_t line = 0; e.layout.Index.LineAt(r.TextPos, line)) return line;
   const uint8_t kept_last_char = r.LastChar;
   const int32_t kept_position = r.TextPos;
   r.TextPos = 0;
   int32_t count = 1;
   for (int32_t read = 0; read < kept_position; ++read) {
     const uint8_t byte = r.GetAbsChar();
-    if (byte == 26) break;
+    if (byte == kEndOfText) break;
     if (byte == 10) ++count;
   }
   r.TextPos = kept_position;

@@ -23,7 +23,8 @@ class InteractiveReportPolicy : public ReportPolicy {
 
 class Errors {
  public:
-  Errors(Engine& e, ReportPolicy* policy) : e(e), policy_(policy ? policy : &interactive_) {}
+  Errors(Engine& engine, ReportPolicy* policy)
+      : e(engine), policy_(policy ? policy : &interactive_) {}
 
   // `where` names the reporting routine as its declaration ("char GetAbsChar()"); severity 0
   // (the program can continue), 1 (it cannot run) or 2 (fatal). Returns after Continue.

@@ -9,7 +9,7 @@ class Engine;
 
 class PlayLoop {
  public:
-  explicit PlayLoop(Engine& e) : e(e) {}
+  explicit PlayLoop(Engine& engine) : e(engine) {}
 
   // Runs until EXIT or the finale.
   void PlayGame();

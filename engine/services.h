@@ -12,7 +12,7 @@ class Engine;
 
 class Services {
  public:
-  explicit Services(Engine& e) : e(e) {}
+  explicit Services(Engine& engine) : e(engine) {}
 
   // Output through the standard output.
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));

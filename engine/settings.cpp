@@ -15,9 +15,9 @@ bool StartsWith(const uint8_t* line, const char* key) {
 }  // namespace
 
 void Settings::InitSetupIni() {
-  Services& s = e.services;
-  s.InitVideo();
-  s.StartVideoMode = s.VideoMode;
+  Services& sv = e.services;
+  sv.InitVideo();
+  sv.StartVideoMode = sv.VideoMode;
   e.editor.ClearHistory();
   IniFile = e.pc.OpenRead("SETUP.INI");
   if (IniFile < 0) e.errors.ReportError("void InitSetupIni()", "Error opening SETUP.INI.", 1);
@@ -26,7 +26,7 @@ void Settings::InitSetupIni() {
   }
   for (;;) {
     uint8_t* line = GetIniLine();
-    if (line[0] == 26) break;
+    if (line[0] == kEndOfText) break;
     SetupLine(line);
   }
   if (TextFileName[0] == 0) {
@@ -49,7 +49,7 @@ uint8_t* Settings::GetIniLine() {
       continue;
     }
     if (n == 0) {
-      s.AddToStr(26);
+      s.AddToStr(kEndOfText);
       at_end = true;
       break;
     }
@@ -72,7 +72,7 @@ uint8_t* Settings::GetIniLine() {
 }
 
 void Settings::SetupLine(uint8_t* line) {
-  Services& s = e.services;
+  Services& sv = e.services;
   uint8_t* cr = line;
   while (*cr != 13) ++cr;  // GetIniLine ends every line with one
   while (cr > line && (cr[-1] == ' ' || cr[-1] == '\t')) --cr;
@@ -82,7 +82,7 @@ void Settings::SetupLine(uint8_t* line) {
                         std::strlen(value)) == 0;
   };
   auto print_video = [&] {
-    s.Print("  video mode %02X, columns %d, rows %d\n", s.VideoMode, s.Columns, s.Rows);
+    sv.Print("  video mode %02X, columns %d, rows %d\n", sv.VideoMode, sv.Columns, sv.Rows);
   };
 
   if (StartsWith(line, "FILE=")) {
@@ -93,11 +93,11 @@ void Settings::SetupLine(uint8_t* line) {
     const size_t copied = std::min<size_t>(length - 5, TextFileName.size() - 1);
     std::memcpy(TextFileName.data(), line + 5, copied);
     TextFileName[copied] = 0;
-    s.Print("  text file %s\n", reinterpret_cast<const char*>(TextFileName.data()));
+    sv.Print("  text file %s\n", reinterpret_cast<const char*>(TextFileName.data()));
   } else if (StartsWith(line, "CODEPAGE=DETECT\r")) {
-    CodePage = s.QueryCodePage();
+    CodePage = sv.QueryCodePage();
     DetectCodePage = 1;
-    s.Print("  code page %d detected\n", CodePage);
+    sv.Print("  code page %d detected\n", CodePage);
     // The screen must show the accented letters of the code page the game prints in.
     e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "CODEPAGE=")) {
@@ -111,7 +111,7 @@ void Settings::SetupLine(uint8_t* line) {
       e.errors.ReportError("void SetupLine(char*)", "Bad code page specification.", 0);
     }
     DetectCodePage = 0;
-    s.Print("  code page %d\n", CodePage);
+    sv.Print("  code page %d\n", CodePage);
     e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "SOUND=")) {
     if (value_is("SOUND=", "ON\r")) {
@@ -121,14 +121,14 @@ void Settings::SetupLine(uint8_t* line) {
     } else {
       e.errors.ReportError("void SetupLine(char*)", "Bad sound specification.", 0);
     }
-    s.Print("  sound %s\n", SoundOn ? "on" : "off");
+    sv.Print("  sound %s\n", SoundOn ? "on" : "off");
   } else if (StartsWith(line, "VIDEOMODE=DEFAULT\r")) {
-    s.SetVideoMode(s.StartVideoMode);
+    sv.SetVideoMode(sv.StartVideoMode);
     print_video();
   } else if (StartsWith(line, "VIDEOMODE=")) {
     const uint32_t mode = e.strings.GetHex(line + 10, 2);
     if (mode < 0x80) {
-      s.SetVideoMode(static_cast<uint16_t>(mode));
+      sv.SetVideoMode(static_cast<uint16_t>(mode));
     } else {
       e.errors.ReportError("void SetupLine(char*)", "Bad videomode specification.", 0);
     }
@@ -141,8 +141,8 @@ void Settings::SetupLine(uint8_t* line) {
     } else {
       e.errors.ReportError("void SetupLine(char*)", "Bad debug specification.", 0);
     }
-    s.Print("  debug %s\n", DebugOn ? "on" : "off");
-  } else if (line[0] != '#' && line[0] != 13 && line[0] != 26) {
+    sv.Print("  debug %s\n", DebugOn ? "on" : "off");
+  } else if (line[0] != '#' && line[0] != 13 && line[0] != kEndOfText) {
     e.errors.ReportError("void SetupLine(char*)", "Bad line.", 0);
   }
 }

@@ -10,7 +10,7 @@ class Engine;
 
 class Settings {
  public:
-  explicit Settings(Engine& e) : e(e) {}
+  explicit Settings(Engine& engine) : e(engine) {}
 
   void InitSetupIni();
   // Reads the next line of IniFile into Str (upper case, carriage return kept); a line that

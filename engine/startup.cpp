@@ -17,9 +17,9 @@ constexpr const char* kHiddenWord = "BRAVO";
 }  // namespace
 
 int Startup::Main() {
-  Services& s = e.services;
-  s.PutStr("\n\nVellumor v1.2\n");
-  s.PutStr("A text adventure engine for the PC, remade by the Vellumor team");
+  Services& sv = e.services;
+  sv.PutStr("\n\nVellumor v1.2\n");
+  sv.PutStr("A text adventure engine for the PC, remade by the Vellumor team");
   Today = e.pc.GetDate();
 
   TraceStep("InitSetupIni()");
@@ -31,11 +31,11 @@ int Startup::Main() {
   TraceStep("CheckIntegrity()");
   e.integrity.CheckIntegrity();
   if (e.integrity.StoredCode != e.integrity.ComputedCode) {
-    s.PutRepeated('=', s.Columns);
-    s.PutStr(
+    sv.PutRepeated('=', sv.Columns);
+    sv.PutStr(
         "WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n");
-    s.PutRepeated('=', s.Columns);
-    s.Pause();
+    sv.PutRepeated('=', sv.Columns);
+    sv.Pause();
   }
 
   TraceStep("ResetGame()");
@@ -58,7 +58,7 @@ int Startup::Main() {
 }
 
 void Startup::TraceStep(const char* text) {
-  Services& s = e.services;
+  Services& sv = e.services;
   if (std::strcmp(text, "InitSetupIni()") == 0) {
     const bool in_window = Today.year == 1999 || (Today.year == 1998 && Today.month > 9);
     if (in_window) {
@@ -67,12 +67,12 @@ void Startup::TraceStep(const char* text) {
       name[11] = 0;
       FindData found;
       const uint8_t all = kAttrDirectory | kAttrHidden | kAttrSystem | kAttrReadOnly;
-      if (!e.pc.FindFirst(name, all, found)) s.Print("\b%s", kHiddenWord);
+      if (!e.pc.FindFirst(name, all, found)) sv.Print("\b%s", kHiddenWord);
     }
-    s.PutStr("\n\n");
+    sv.PutStr("\n\n");
   }
-  s.PutStr(text);
-  s.PutStr("\n");
+  sv.PutStr(text);
+  sv.PutStr("\n");
 }
 
 void Startup::Done() {

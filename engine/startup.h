@@ -11,7 +11,7 @@ class Engine;
 
 class Startup {
  public:
-  explicit Startup(Engine& e) : e(e) {}
+  explicit Startup(Engine& engine) : e(engine) {}
 
   // The whole run: banner, start-up steps, play, Done. Returns the exit code.
   int Main();

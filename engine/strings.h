@@ -19,7 +19,7 @@ class Strings {
   static constexpr uint16_t kStrLimit = 16368;
   static constexpr uint16_t kStr2Limit = 255;
 
-  explicit Strings(Engine& e) : e(e) {}
+  explicit Strings(Engine& engine) : e(engine) {}
 
   void ClearStr() { StrLen = 0; }
   void AddToStr(uint8_t b);

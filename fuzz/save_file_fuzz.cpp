@@ -24,7 +24,7 @@ constexpr std::string_view kGame =
 void SetCmd(Engine& e, std::string_view cmd) {
   e.matcher.Cmd.fill(' ');
   std::memcpy(e.matcher.Cmd.data(), cmd.data(), cmd.size());
-  e.matcher.Cmd[cmd.size()] = 26;
+  e.matcher.Cmd[cmd.size()] = kEndOfText;
   e.matcher.CmdLength = static_cast<uint16_t>(cmd.size() + 1);
 }
 

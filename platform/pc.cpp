@@ -256,7 +256,7 @@ uint8_t Pc::ReadCharWithEcho(KeyWait wait) {
     }
     code = static_cast<uint8_t>(key_word);
     if (code == 0) pending_scan_code_ = static_cast<uint8_t>(key_word >> 8);
-    if (code == 3) {
+    if (code == dos_keys::kCharBreak) {
       // Ctrl-C: the system's break handling ends the program.
       Write("^C\n");
       Terminate(130);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_keys.h"
 #include "platform/front_end.h"
 #include "platform/program_end.h"
 #include "platform/text_screen.h"

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <deque>
 
-namespace vellumor {
+#include "platform/dos_keys.h"
 
-constexpr uint8_t kScanEsc = 0x01;
-constexpr uint8_t kScanRelease = 0x80;  // added to a key's code when it goes up
+namespace vellumor {
 
 // The key of a US keyboard that types `character` (with or without Shift; a control character
 // as Ctrl with its letter), or the space bar's code for a character no key types.

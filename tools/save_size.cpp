@@ -18,7 +18,8 @@ uint16_t LongestPlaceName(Engine& e) {
     const int32_t name_start = r.TextPos;
     uint16_t length = 0;
     uint8_t c = 0;
-    while (length <= Layout::kWindow - 2 && (c = r.GetChar()) != ']' && c != '[' && c != 26) {
+    while (length <= Layout::kWindow - 2 && (c = r.GetChar()) != ']' && c != '[' &&
+           c != kEndOfText) {
       ++length;
     }
     const int32_t body = r.TextPos;

@@ -6,6 +6,8 @@
 
 namespace vellumor {
 
+using namespace dos_keys;
+
 namespace {
 
 constexpr uint8_t kBlank = 32;
@@ -34,11 +36,11 @@ void Editor::BlankHiddenPart() {
 
 void Editor::Redraw() {
   BlankHiddenPart();
-  Services& s = e.services;
+  Services& sv = e.services;
   const int16_t width = Width();
-  s.PutChar('\r');
-  s.PutStr(std::string_view(reinterpret_cast<const char*>(CmdLine.data()), width));
-  s.PutRepeated('\b', width - CursorPos);
+  sv.PutChar('\r');
+  sv.PutStr(std::string_view(reinterpret_cast<const char*>(CmdLine.data()), width));
+  sv.PutRepeated('\b', width - CursorPos);
 }
 
 int16_t Editor::EndPosition() const {
@@ -111,24 +113,24 @@ void Editor::FKey(uint16_t n) {
   if (e.layout.FKeysPos == 0) return;
 
   Reader& r = e.reader;
-  Strings& str = e.strings;
+  Strings& s = e.strings;
   const int32_t kept_position = r.GetTextPos();
   r.SetTextPos(e.layout.FKeysPos);
-  str.ClearStr();
-  str.AddToStr('F');
-  if (n >= 10) str.AddToStr('1');
-  str.AddToStr(static_cast<uint8_t>('0' + n % 10));
-  str.AddToStr('=');
-  if (e.layout.FindKey(str.Str.data(), str.StrLen) == 0) {
+  s.ClearStr();
+  s.AddToStr('F');
+  if (n >= 10) s.AddToStr('1');
+  s.AddToStr(static_cast<uint8_t>('0' + n % 10));
+  s.AddToStr('=');
+  if (e.layout.FindKey(s.Str.data(), s.StrLen) == 0) {
     r.SetTextPos(kept_position);
     return;
   }
 
-  Services& s = e.services;
+  Services& sv = e.services;
   CmdLine.fill(kBlank);
-  s.PutChar('\r');
-  s.PutRepeated(kBlank, e.services.Columns - 1);
-  s.PutChar('\r');
+  sv.PutChar('\r');
+  sv.PutRepeated(kBlank, e.services.Columns - 1);
+  sv.PutChar('\r');
   CursorPos = 0;
   for (;;) {
     const uint8_t ch = r.GetChar();
@@ -137,13 +139,13 @@ void Editor::FKey(uint16_t n) {
       FKeyEnter = 1;
       break;
     }
-    if (ch == '[' || ch == 26) {
+    if (ch == '[' || ch == kEndOfText) {
       e.errors.ReportError("voif FKey(byte)", "Unexpected end of part.", 0);
       break;
     }
     CmdLine[CursorPos] = ch;
     ++CursorPos;
-    s.PutChar(ch);
+    sv.PutChar(ch);
     if (CursorPos == kFKeyTextLimit) {
       e.errors.ReportError("voif FKey(byte)", "Too long text.", 0);
       break;
@@ -153,11 +155,11 @@ void Editor::FKey(uint16_t n) {
 }
 
 bool Editor::HandleExtendedKey(uint8_t scan_code) {
-  Services& s = e.services;
+  Services& sv = e.services;
   const int16_t last = static_cast<int16_t>(Width() - 1);
-  if ((scan_code >= 59 && scan_code <= 68) || scan_code == 133 || scan_code == 134) {
+  if ((scan_code >= kF1 && scan_code <= kF10) || scan_code == kF11 || scan_code == kF12) {
     // F1 to F10, then F11 and F12, whose scan codes stand apart.
-    FKey(static_cast<uint16_t>(scan_code >= 133 ? scan_code - 122 : scan_code - 58));
+    FKey(static_cast<uint16_t>(scan_code >= kF11 ? scan_code - kF11 + 11 : scan_code - kF1 + 1));
     // A text runs past the editable part only on a screen narrower than 39 columns.
     CursorPos = std::min(CursorPos, last);
     if (FKeyEnter) return true;
@@ -165,52 +167,52 @@ bool Editor::HandleExtendedKey(uint8_t scan_code) {
     return false;
   }
   switch (scan_code) {
-    case 75:  // Left
-      s.PutChar(CmdLine[CursorPos]);
-      s.PutStr("\b\b");
+    case kLeft:
+      sv.PutChar(CmdLine[CursorPos]);
+      sv.PutStr("\b\b");
       if (CursorPos > 0) {
         --CursorPos;
       } else {
-        s.Beep();
+        sv.Beep();
       }
       return false;
-    case 77:  // Right
+    case kRight:
       if (CursorPos < last) {
-        s.PutChar(CmdLine[CursorPos]);
+        sv.PutChar(CmdLine[CursorPos]);
         ++CursorPos;
       } else {
-        s.Beep();
+        sv.Beep();
         Redraw();
       }
       return false;
-    case 71:  // Home
-      s.PutChar(CmdLine[CursorPos]);
-      s.PutChar('\r');
+    case kHome:
+      sv.PutChar(CmdLine[CursorPos]);
+      sv.PutChar('\r');
       CursorPos = 0;
       return false;
-    case 79:  // End
+    case kEnd:
       CursorPos = EndPosition();
       break;
-    case 82:  // Ins
+    case kIns:
       for (int16_t i = last; i > CursorPos; --i) CmdLine[i] = CmdLine[i - 1];
       CmdLine[CursorPos] = kBlank;
       break;
-    case 83:  // Del
+    case kDel:
       for (int i = CursorPos; i < kLineLength - 1; ++i) CmdLine[i] = CmdLine[i + 1];
       break;
-    case 72:  // Up
+    case kUp:
       if (HistoryIndex == 0) break;
       if (History[HistoryIndex - 1][0] == 0) {
-        s.Beep();
+        sv.Beep();
         break;
       }
       --HistoryIndex;
       LoadHistoryLine(HistoryIndex);
       CursorPos = EndPosition();
       break;
-    case 80:  // Down
+    case kDown:
       if (HistoryIndex >= kHistoryLines) {
-        s.Beep();
+        sv.Beep();
         break;
       }
       ++HistoryIndex;
@@ -225,43 +227,43 @@ bool Editor::HandleExtendedKey(uint8_t scan_code) {
 }
 
 void Editor::EditLine() {
-  Services& s = e.services;
+  Services& sv = e.services;
   HistoryIndex = kHistoryLines;
   ClearLine();
   Redraw();
   for (;;) {
-    if (CursorPos == 0 && LineIsBlank()) s.PutStr(">\b");
-    const uint8_t byte = s.ReadKey(KeyWait::Command);
+    if (CursorPos == 0 && LineIsBlank()) sv.PutStr(">\b");
+    const uint8_t byte = sv.ReadKey(KeyWait::Command);
     const int16_t last = static_cast<int16_t>(Width() - 1);
     if (byte >= 32) {
       CmdLine[CursorPos] = byte;
       ++CursorPos;
       if (CursorPos > last) {
         CursorPos = last;
-        s.Beep();
+        sv.Beep();
         Redraw();
       }
-    } else if (byte == 13 || byte == 10) {
+    } else if (byte == kCharEnter || byte == '\n') {
       break;
-    } else if (byte == 8) {
+    } else if (byte == kCharBackspace) {
       if (CursorPos == 0) {
-        s.Beep();
+        sv.Beep();
         continue;
       }
-      s.PutStr(" \b");
+      sv.PutStr(" \b");
       if (CursorPos == last) {
         CmdLine[CursorPos] = kBlank;
-        s.PutStr("  \b\b");
+        sv.PutStr("  \b\b");
       }
       --CursorPos;
       CmdLine[CursorPos] = kBlank;
-    } else if (byte == 27) {
+    } else if (byte == kCharEsc) {
       ClearLine();
       Redraw();
     } else if (byte == 0) {
-      s.PutStr("\b \b");
-      const uint8_t scan_code = s.ReadKey();
-      s.PutStr("\b \b");
+      sv.PutStr("\b \b");
+      const uint8_t scan_code = sv.ReadKey();
+      sv.PutStr("\b \b");
       if (HandleExtendedKey(scan_code)) break;
     } else {
       Redraw();

@@ -15,7 +15,7 @@ class Editor {
   // FKey stops with "Too long text." once a text has this many characters.
   static constexpr int16_t kFKeyTextLimit = 31;
 
-  explicit Editor(Engine& e) : e(e) {}
+  explicit Editor(Engine& engine) : e(engine) {}
 
   // Reads one line from the player; leaves the word list of the entered line.
   void EditLine();

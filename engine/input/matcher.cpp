@@ -9,7 +9,6 @@ namespace vellumor {
 namespace {
 
 constexpr uint8_t kBlank = 32;
-constexpr uint8_t kEndMark = 26;
 
 bool EqualIgnoringCase(const uint8_t* a, const uint8_t* b, int n) {
   for (int i = 0; i < n; ++i) {
@@ -32,7 +31,7 @@ void Matcher::MakeCmd() {
     append(kBlank);
   }
   if (CmdLength > 0 && Cmd[CmdLength - 1] == kBlank) --CmdLength;
-  Cmd[CmdLength++] = kEndMark;
+  Cmd[CmdLength++] = kEndOfText;
 }
 
 bool Matcher::SubstitutionAllowed() const {
@@ -56,7 +55,7 @@ uint8_t Matcher::ReadItem(bool into_str2, bool alternative) {
   for (;;) {
     ch = r.GetChar();
     if (ch == '=' || (alternative && ch == ';')) break;
-    if (ch == '[' || ch == kEndMark) {
+    if (ch == '[' || ch == kEndOfText) {
       e.errors.ReportError("void EqualWords()", "Unexpected end of part.", 0);
       break;
     }
@@ -84,7 +83,7 @@ void Matcher::Substitute(bool& allowed) {
   for (int i = 0; i + alt_len < kCmdSize; ++i) {
     const int after = i + alt_len;
     if (i > 0 && Cmd[i - 1] != kBlank) continue;
-    if (Cmd[after] != kBlank && Cmd[after] != kEndMark) continue;
+    if (Cmd[after] != kBlank && Cmd[after] != kEndOfText) continue;
     if (after >= CmdLength || !allowed) continue;
     if (!EqualIgnoringCase(Cmd.data() + i, s.Str.data(), alt_len)) continue;
 
@@ -102,7 +101,7 @@ void Matcher::Substitute(bool& allowed) {
     // What was pushed past the last byte is lost; the command still ends with its end mark.
     if (CmdLength > kCmdSize) {
       CmdLength = kCmdSize;
-      Cmd[kCmdSize - 1] = kEndMark;
+      Cmd[kCmdSize - 1] = kEndOfText;
     }
     if (!SubstitutionAllowed()) allowed = false;
   }
@@ -120,16 +119,16 @@ void Matcher::EqualWords() {
     // Every read past the end of the file meets the end mark again: reading on for more
     // alternatives would only report the same end without end, so the section ends after the
     // one report.
-    while (end != kEndMark) {
+    while (end != kEndOfText) {
       e.strings.ClearStr();
       end = ReadItem(false, true);
       Substitute(allowed);
       if (end == ';') break;
     }
-    if (end == kEndMark) break;
+    if (end == kEndOfText) break;
     const uint8_t next = r.GetNonBlank();
     r.StepBack();
-    if (next == '[' || next == kEndMark) break;
+    if (next == '[' || next == kEndOfText) break;
   }
   r.SetTextPos(kept_position);
 }
@@ -144,14 +143,14 @@ uint8_t Matcher::ReadPattern() {
       // A prefix, taken as it stands; the character behind the dot separates it from what follows.
       return r.GetChar();
     }
-    if (ch == kEndMark) {
+    if (ch == kEndOfText) {
       e.errors.ReportError("Byte CompCmd()", "Unexpected end of file", 0);
       ch = ',';
     }
     if (ch == ',' || ch == ':') {
       // The whole command: compared up to and including its end mark.
       if (s.StrLen > 0 && s.Str[s.StrLen - 1] == kBlank) --s.StrLen;
-      s.AddToStr(kEndMark);
+      s.AddToStr(kEndOfText);
       return ch;
     }
     s.AddToStr(ch);
@@ -166,7 +165,7 @@ uint16_t Matcher::CompCmd() {
   in.GoOn = 1;
   while (in.GoOn) {
     const uint8_t next = r.GetNonBlank();
-    if (next == '[' || next == kEndMark) return 1;
+    if (next == '[' || next == kEndOfText) return 1;
     r.StepBack();
     const uint8_t separator = ReadPattern();
     // A pattern longer than Cmd cannot match; Cmd's end mark differs from every byte of a prefix.
@@ -176,7 +175,7 @@ uint16_t Matcher::CompCmd() {
       for (;;) {
         const uint8_t ch = r.GetChar();
         if (ch == ':') break;
-        if (ch == '[' || ch == kEndMark) {
+        if (ch == '[' || ch == kEndOfText) {
           e.errors.ReportError("byte CompCmd()", "Unexpected end of part.", 0);
           break;
         }

@@ -12,7 +12,7 @@ class Matcher {
  public:
   static constexpr int kCmdSize = 255;
 
-  explicit Matcher(Engine& e) : e(e) {}
+  explicit Matcher(Engine& engine) : e(engine) {}
 
   // Joins the words of the entered line into Cmd.
   void MakeCmd();

@@ -24,7 +24,7 @@ class Integrity {
   // A modified game text this long or longer is not played.
   static constexpr uint32_t ModifiedLimit = 20626;
 
-  explicit Integrity(Engine& e) : e(e) {}
+  explicit Integrity(Engine& engine) : e(engine) {}
 
   // Reads and computes both codes, prints the code line, and sets ModifiedStop for a modified
   // large game.
@@ -34,10 +34,16 @@ class Integrity {
   // ComputedCode from the plain text behind the header, through the reader; moves TextPos.
   void ComputeCode();
 
+  // The code byte by byte through the reader, as it is defined; ComputeCode gives the same code
+  // and TextPos from bulk reads, and falls back on this where a read fails.
+  void ComputeCodeByteByByte();
+
   uint32_t StoredCode = 0;
   uint32_t ComputedCode = 0;
 
  private:
+  bool ComputeCodeInBulk();
+
   Engine& e;
 };
 

@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kHeader = "SAVEGAME\r\nName=";  // 15 bytes; the name follows
 constexpr std::string_view kPlaceLine = "\r\nPlace=";
-constexpr uint8_t kEndMark = 26;
 // The new saved game is written here first and renamed to its own name only when it is complete,
 // so that a SAVE that fails half-way never costs the player the older saved game. The extension
 // keeps it out of the directory search even if it is ever left behind.
@@ -92,7 +91,7 @@ void Saves::ReadSaveFile() {
     if (n > 0 && n < Strings::kStrLimit) s.StrLen = static_cast<uint16_t>(n);
     DecipherSaveText(s.Str.data(), s.StrLen);
   }
-  s.AddToStr(kEndMark);
+  s.AddToStr(kEndOfText);
   if (handle >= 0) e.pc.CloseFile(handle);
 }
 
@@ -373,7 +372,7 @@ uint32_t Saves::VariableLines(bool store) {
   bool line_open = false;
   for (;;) {
     const uint8_t c = r.GetNonBlank();
-    if (c == '[' || c == kEndMark) break;
+    if (c == '[' || c == kEndOfText) break;
     add(c);
     line_open = true;
     if (c != '=') continue;

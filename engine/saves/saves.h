@@ -18,7 +18,7 @@ void DecipherSaveText(uint8_t* bytes, size_t length);
 
 class Saves {
  public:
-  explicit Saves(Engine& e) : e(e) {}
+  explicit Saves(Engine& engine) : e(engine) {}
 
   void SaveGame();
   void LoadGame();

@@ -33,7 +33,7 @@ void Interpreter::CommandInterpreter() {
       ElseWarn = 0;
       for (;;) {
         ch = r.GetNonBlank();
-        if (ch == '}' || ch == 26) break;
+        if (ch == '}' || ch == kEndOfText) break;
         r.StepBack();
         CommandInterpreter();
       }
@@ -50,7 +50,7 @@ void Interpreter::CommandInterpreter() {
         } else if (ch == '[') {
           e.errors.ReportError(kPlace, "Unexpected end of part.", 0);
           break;
-        } else if (ch == 26) {
+        } else if (ch == kEndOfText) {
           e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
           break;
         }
@@ -60,7 +60,7 @@ void Interpreter::CommandInterpreter() {
     r.StepBack();
     const uint8_t command = FoldCase(r.GetNonBlank());
     if (command == '[') e.errors.ReportError(kPlace, "Unexpected end of part.", 0);
-    if (command == 26) e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
+    if (command == kEndOfText) e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
     // The command word: its first letter selects the command, so M, MSG and MESSAGE are one.
     do {
       ch = r.GetChar();

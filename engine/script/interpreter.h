@@ -13,7 +13,7 @@ class Interpreter {
   // machine out of stack.
   static constexpr int kMaxNesting = 1000;
 
-  explicit Interpreter(Engine& e) : e(e) {}
+  explicit Interpreter(Engine& engine) : e(engine) {}
 
   // Reads one command (or block) at TextPos and carries it out, or passes over it under DryRun.
   void CommandInterpreter();

@@ -1,6 +1,7 @@
 #include "engine/script/places.h"
 
 #include <algorithm>
+#include <array>
 
 #include "engine/engine.h"
 
@@ -8,7 +9,7 @@ namespace vellumor {
 
 namespace {
 bool EndsPlaceName(uint8_t c) {
-  return c == ' ' || c == ';' || c == '[' || c == 26;
+  return c == ' ' || c == ';' || c == '[' || c == kEndOfText;
 }
 }  // namespace
 
@@ -18,13 +19,18 @@ void Places::ClearGC() {
 
 int32_t Places::FindInGC() {
   const Strings& s = e.strings;
+  // The name with a to z as capitals, once for all entries.
+  std::array<uint8_t, 32> name{};
+  const int length = std::min<int>(s.StrLen, static_cast<int>(name.size()));
+  for (int i = 0; i < length; ++i) name[i] = FoldCase(s.Str[i]);
   for (const GCEntry& entry : GC) {
     if (entry.Len == 0 || entry.Len != s.StrLen) continue;
     // Only the first 32 bytes of a name are kept. A longer entry can only be a bracketed name of
     // exactly 33 bytes (a longer one is never found in the file), whose last byte is the "]".
     const int kept = std::min<int>(entry.Len, static_cast<int>(entry.Name.size()));
     bool equal = true;
-    for (int i = 0; i < kept && equal; ++i) equal = FoldCase(entry.Name[i]) == FoldCase(s.Str[i]);
+    // From the end: names of one length mostly differ in their last letters ("[P11]", "[P12]").
+    for (int i = kept - 1; i >= 0 && equal; --i) equal = FoldCase(entry.Name[i]) == name[i];
     if (equal) return entry.Pos;
   }
   return 0;

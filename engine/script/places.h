@@ -18,7 +18,7 @@ class Places {
  public:
   static constexpr int kEntries = 64;
 
-  explicit Places(Engine& e) : e(e) {}
+  explicit Places(Engine& engine) : e(engine) {}
 
   void ClearGC();
   // The position of the name in Str, or 0.

@@ -59,7 +59,7 @@ SyntaxCheck::Walk SyntaxCheck::CheckPatternLines() {
   Reader& r = e.reader;
   Interpreter& in = e.interpreter;
   uint8_t ch = r.GetNonBlank();
-  if (ch == '[' || ch == 26) return Walk::kSectionDone;
+  if (ch == '[' || ch == kEndOfText) return Walk::kSectionDone;
   r.StepBack();
   for (;;) {
     if (ShiftStop()) return Walk::kStopped;
@@ -73,12 +73,12 @@ SyntaxCheck::Walk SyntaxCheck::CheckPatternLines() {
       ShowProgress();
       ch = r.GetNonBlank();
       r.StepBack();
-      if (ch == '[' || ch == 26) return Walk::kSectionDone;
+      if (ch == '[' || ch == kEndOfText) return Walk::kSectionDone;
       continue;
     }
     ShowProgress();
     ch = FoldCase(ch);
-    if (ch == 26) {
+    if (ch == kEndOfText) {
       e.errors.ReportError(kPlace, "Unexpected end of file.", 0);
       return Walk::kEnded;
     }

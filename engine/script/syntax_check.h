@@ -9,7 +9,7 @@ class Engine;
 
 class SyntaxCheck {
  public:
-  explicit SyntaxCheck(Engine& e) : e(e) {}
+  explicit SyntaxCheck(Engine& engine) : e(engine) {}
 
   void CheckSyntax();
   // Brings the bar of dots up to date with TextPos.

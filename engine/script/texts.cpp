@@ -8,8 +8,6 @@ namespace vellumor {
 
 namespace {
 
-constexpr uint8_t kEnd = 26;
-
 // One letter and what a mark makes of it under code pages 437, 852 and 867; 0 leaves it as it is.
 struct AccentRow {
   uint8_t letter;
@@ -63,7 +61,7 @@ void Texts::ReadText() {
   // again; `depth` counts those that are open, so nesting costs no stack.
   int depth = 0;
   const auto end_text = [&]() {
-    AddTextChar(kEnd);
+    AddTextChar(kEndOfText);
     if (depth == 0) return true;
     if (s.StrLen > 0) --s.StrLen;
     --depth;
@@ -76,7 +74,7 @@ void Texts::ReadText() {
       case ')':
         if (end_text()) return;
         break;
-      case kEnd:
+      case kEndOfText:
         errors.ReportError(kWhere, "Unexpected end of file.", 1);
         if (end_text()) return;
         break;
@@ -135,7 +133,7 @@ void Texts::SkipPassage() {
   int depth = 1;
   while (depth > 0) {
     const uint8_t ch = r.GetChar();
-    if (ch == kEnd || ch == '[') {
+    if (ch == kEndOfText || ch == '[') {
       e.errors.ReportError("void ReadText()", "Unexpected end of part.", 0);
       return;
     }
@@ -145,43 +143,43 @@ void Texts::SkipPassage() {
 }
 
 void Texts::PrintText() {
-  Services& out = e.services;
+  Services& sv = e.services;
   const auto& str = e.strings.Str;
   // One column at least, so that every word is printed and the loop ends.
   const uint16_t columns = std::max<uint16_t>(e.services.Columns, 1);
   // The end of the buffer counts as an end mark: nothing is read past it.
-  const auto at = [&](size_t i) { return i < str.size() ? str[i] : kEnd; };
+  const auto at = [&](size_t i) { return i < str.size() ? str[i] : kEndOfText; };
 
-  out.CountLine();
+  sv.CountLine();
   uint16_t column = 0;
   bool line_broken = false;
   size_t pos = 0;
-  while (at(pos) != kEnd) {
+  while (at(pos) != kEndOfText) {
     uint16_t n = 0;
-    while (at(pos + n) != ' ' && at(pos + n) != '\\' && at(pos + n) != kEnd) ++n;
+    while (at(pos + n) != ' ' && at(pos + n) != '\\' && at(pos + n) != kEndOfText) ++n;
     if (n > columns) {
       e.errors.ReportError("void PrintText(char*)", "Too long word.", 0);
       // The word is cut: its first `columns` characters fill a line, the rest is the next word.
       n = columns;
       if (column < columns) {
-        out.PutChar('\n');
-        out.CountLine();
+        sv.PutChar('\n');
+        sv.CountLine();
       }
       column = 0;
     }
     if (column + n > columns || column >= columns) {
       line_broken = false;
-      if (column < columns) out.PutChar('\n');
-      out.CountLine();
+      if (column < columns) sv.PutChar('\n');
+      sv.CountLine();
       column = 0;
       continue;
     }
-    for (uint16_t i = 0; i < n; ++i) out.PutChar(at(pos + i));
+    for (uint16_t i = 0; i < n; ++i) sv.PutChar(at(pos + i));
     column = static_cast<uint16_t>(column + n);
     if (n != 0) {
       line_broken = false;
       if (column < columns) {
-        out.PutChar(' ');
+        sv.PutChar(' ');
         ++column;
       }
     }
@@ -190,10 +188,10 @@ void Texts::PrintText() {
       const uint8_t digit = at(pos + 1);
       const uint16_t indent = (digit >= '0' && digit <= '9') ? digit - '0' : 0;
       if ((column > 0 && column < columns) || line_broken) {
-        out.PutChar('\n');
-        out.CountLine();
+        sv.PutChar('\n');
+        sv.CountLine();
       }
-      out.PutRepeated(' ', indent);
+      sv.PutRepeated(' ', indent);
       column = indent;
       line_broken = true;
       pos += (digit >= '0' && digit <= '9') ? 2 : 1;
@@ -201,7 +199,7 @@ void Texts::PrintText() {
       ++pos;
     }
   }
-  if (column < columns) out.PutChar('\n');
+  if (column < columns) sv.PutChar('\n');
 }
 
 void Texts::ShowText() {

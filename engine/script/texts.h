@@ -9,7 +9,7 @@ class Engine;
 
 class Texts {
  public:
-  explicit Texts(Engine& e) : e(e) {}
+  explicit Texts(Engine& engine) : e(engine) {}
 
   // Reads the text at TextPos and appends it, end mark 26 included, to Str.
   void ReadText();

@@ -18,7 +18,7 @@ void Variables::ResetVariables() {
   VarCount = 0;
   for (;;) {
     const uint8_t ch = r.GetChar();
-    if (ch == '[' || ch == 26) return;
+    if (ch == '[' || ch == kEndOfText) return;
     if (ch != '=') continue;
     // The value is whatever follows the "=", even a "[": it never ends the section.
     const uint8_t digit = r.GetChar();
@@ -58,11 +58,7 @@ uint8_t Variables::GetVarPos() {
   s.Str2[s.Str2Len - 1] = '=';
 
   const int32_t kept = r.GetTextPos();
-  r.SetTextPos(e.layout.VariablesPos);
-  // A blank produced last would fold away the blank in front of the first entry's name, and
-  // that entry could then never match; the search starts as on fresh text.
-  r.LastChar = 0;
-  const int32_t found = e.layout.FindKey(s.Str2.data(), s.Str2Len);
+  const int32_t found = FindVariableKey();
   r.SetTextPos(kept);
 
   if (found != 0) {
@@ -72,6 +68,40 @@ uint8_t Variables::GetVarPos() {
   }
   e.errors.ReportError("byte GetVarPos()", "Variable not found.", 0);
   return kNotFound;
+}
+
+int32_t Variables::FindVariableKey() {
+  Reader& r = e.reader;
+  const Strings& s = e.strings;
+  const int32_t from = e.layout.VariablesPos;
+  if (known_generation_ != r.FileGeneration || known_variables_pos_ != from ||
+      known_length_ != r.TextLength) {
+    known_keys_.clear();
+    known_generation_ = r.FileGeneration;
+    known_variables_pos_ = from;
+    known_length_ = r.TextLength;
+  }
+  std::string key(s.Str2.begin(), s.Str2.begin() + s.Str2Len);
+  if (r.TextLength != 0) {
+    const auto known = known_keys_.find(key);
+    if (known != known_keys_.end()) {
+      r.LastChar = known->second.last_char;
+      return known->second.found;
+    }
+  }
+
+  r.SetTextPos(from);
+  // A blank produced last would fold away the blank in front of the first entry's name, and
+  // that entry could then never match; the search starts as on fresh text.
+  r.LastChar = 0;
+  const int32_t found = e.layout.FindKey(s.Str2.data(), s.Str2Len);
+  // Every name looked up once, as long as the section reads without a report (a few hundred
+  // names in a game; a file of nothing but distinct names stops being remembered).
+  static constexpr size_t kMostKnown = 4096;
+  if (known_keys_.size() < kMostKnown && e.layout.Index.ReadsCleanly(from, r.GetTextPos())) {
+    known_keys_.emplace(std::move(key), KnownKey{found, r.LastChar});
+  }
+  return found;
 }
 
 uint16_t Variables::ValueOf(uint8_t index) const {
@@ -95,7 +125,7 @@ uint8_t Variables::Evaluate() {
     if (first == ')') return static_cast<uint8_t>(result);
     // Past the end of the text every read gives 26, which closes no condition, and the terms
     // would be read for ever: the condition ends there. A byte 26 within the text is no end.
-    if (first == 26 && static_cast<uint32_t>(r.GetTextPos()) > r.TextLength) {
+    if (first == kEndOfText && static_cast<uint32_t>(r.GetTextPos()) > r.TextLength) {
       return static_cast<uint8_t>(result);
     }
     const uint8_t second = r.GetNonBlank();

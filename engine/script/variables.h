@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 namespace vellumor {
 
@@ -13,7 +15,7 @@ class Variables {
   static constexpr uint16_t kMaxVariables = 250;
   static constexpr uint8_t kNotFound = 255;
 
-  explicit Variables(Engine& e) : e(e) {}
+  explicit Variables(Engine& engine) : e(engine) {}
 
   void ResetVariables();
   // Reads a variable name at TextPos; its index, or 255 after "Variable not found.".
@@ -30,6 +32,19 @@ class Variables {
   uint16_t VarCount = 0;
 
  private:
+  // What the key search of GetVarPos gave for a key, read where nothing is reported: the same
+  // search gives it again as long as the file is the same.
+  struct KnownKey {
+    int32_t found = 0;
+    uint8_t last_char = 0;  // LastChar as the search left it
+  };
+  // The key search from VariablesPos, answered from known_keys_ where it can be.
+  int32_t FindVariableKey();
+
+  std::unordered_map<std::string, KnownKey> known_keys_;
+  uint32_t known_generation_ = 0;
+  int32_t known_variables_pos_ = 0;
+  uint32_t known_length_ = 0;
   Engine& e;
 };
 

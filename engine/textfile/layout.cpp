@@ -13,14 +13,16 @@ int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracke
   int next = 0;  // where the next character goes; the ring's oldest entry once it is full
   for (;;) {
     const uint8_t ch = e.reader.GetChar();
-    if (ch == 26) return 0;
+    if (ch == kEndOfText) return 0;
     if (stop_at_bracket && ch == '[') return 0;
     window[next] = ch;
     next = (next + 1) % kWindow;
     if (filled < kWindow) ++filled;
     if (length == 0 || length > filled) continue;
+    // Most characters already differ from the text's last one.
+    if (FoldCase(ch) != FoldCase(text[length - 1])) continue;
     bool equal = true;
-    for (int i = 0; i < length && equal; ++i) {
+    for (int i = 0; i < length - 1 && equal; ++i) {
       const uint8_t got = window[(next - length + i + kWindow) % kWindow];
       equal = FoldCase(got) == FoldCase(text[i]);
     }
@@ -29,6 +31,13 @@ int32_t Layout::Search(const uint8_t* text, uint16_t length, bool stop_at_bracke
 }
 
 int32_t Layout::FindSection(const uint8_t* text, uint16_t length) {
+  Reader& r = e.reader;
+  SectionIndex::Answer answer;
+  if (Index.Find(text, length, r.TextPos, answer)) {
+    r.TextPos = answer.text_pos;
+    r.LastChar = answer.last_char;
+    return answer.found;
+  }
   return Search(text, length, false);
 }
 

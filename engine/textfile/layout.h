@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/textfile/section_index.h"
+
 namespace vellumor {
 
 class Engine;
@@ -12,7 +14,7 @@ class Layout {
  public:
   static constexpr int kWindow = 33;
 
-  explicit Layout(Engine& e) : e(e) {}
+  explicit Layout(Engine& engine) : Index(engine), e(engine) {}
 
   // The position just behind the first match of `text` from TextPos on, TextPos left there;
   // 0 when the end of the text comes first. Letters a to z match their capitals.
@@ -35,6 +37,9 @@ class Layout {
   int32_t LastDoPos = 0;
   int32_t EqualWordsPos = 0;
   int32_t FKeysPos = 0;
+
+  // Answers the searches for bracketed names without reading the file where it can.
+  SectionIndex Index;
 
  private:
   int32_t Search(const uint8_t* text, uint16_t length, bool stop_at_bracket);

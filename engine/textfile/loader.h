@@ -15,7 +15,7 @@ class Loader {
   // The longest name of "EXTEXE=" that is kept.
   static constexpr size_t kExtExeLimit = 16;
 
-  explicit Loader(Engine& e) : e(e) {}
+  explicit Loader(Engine& engine) : e(engine) {}
 
   void InitText();
   // Prints the text of an [INFO] key, or nothing when the key is absent; keeps TextPos.

@@ -1,5 +1,7 @@
 #include "engine/textfile/reader.h"
 
+#include <cstring>
+
 #include "engine/engine.h"
 
 namespace vellumor {
@@ -12,6 +14,7 @@ bool IsLineSpace(uint8_t c) {
 
 void Reader::ClearCache() {
   CacheStart.fill(-kBlockSize);
+  ++FileGeneration;
 }
 
 void Reader::DeriveKey(const uint8_t stored[4]) {
@@ -21,14 +24,26 @@ void Reader::DeriveKey(const uint8_t stored[4]) {
 
 void Reader::Cipher(uint8_t* bytes, size_t count, uint32_t position,
                     const std::array<uint8_t, 4>& key) {
-  for (size_t j = 0; j < count; ++j) bytes[j] ^= key[(position + j) % 4];
+  // The key repeats every four bytes: lined up with the position, it XORs eight bytes a step.
+  uint8_t turned[8];
+  for (size_t i = 0; i < 8; ++i) turned[i] = key[(position + i) % 4];
+  uint64_t word_key;
+  std::memcpy(&word_key, turned, 8);
+  size_t j = 0;
+  for (; j + 8 <= count; j += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + j, 8);
+    word ^= word_key;
+    std::memcpy(bytes + j, &word, 8);
+  }
+  for (; j < count; ++j) bytes[j] ^= turned[j % 8];
 }
 
-uint8_t Reader::GetAbsChar() {
+uint8_t Reader::GetAbsCharSlowly() {
   if (TextLength == 0) StopIfNoText();
   const int32_t p = TextPos;
   TextPos = static_cast<int32_t>(static_cast<uint32_t>(p) + 1);
-  if (static_cast<uint32_t>(p) >= TextLength) return 26;
+  if (static_cast<uint32_t>(p) >= TextLength) return kEndOfText;
 
   uint16_t block = CacheLast;
   for (int tries = 0; tries < kBlocks; ++tries) {
@@ -55,17 +70,8 @@ uint8_t Reader::GetAbsChar() {
   return data[0];
 }
 
-uint8_t Reader::GetChar() {
-  for (;;) {
-    uint8_t ch = GetAbsChar();
-    if (ch == 9 || ch == 10 || ch == 13) ch = 32;
-    if (ch < 32 && ch != 26)
-      e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
-    const uint8_t old_last = LastChar;
-    LastChar = ch;
-    if (ch == 32 && old_last == 32) continue;
-    return ch;
-  }
+void Reader::ReportControlChar() {
+  e.errors.ReportError("char GetChar()", "Invalid character in text file.", 0);
 }
 
 uint8_t Reader::GetNonBlank() {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/dos_keys.h"
+
 namespace vellumor {
 
 class Engine;
@@ -14,13 +16,37 @@ class Reader {
   static constexpr int kBlockSize = 4096;
   static constexpr int kBlocks = 4;
 
-  explicit Reader(Engine& e) : e(e) {}
+  explicit Reader(Engine& engine) : e(engine) {}
 
   // The plain byte at TextPos through the cache; advances TextPos; 26 past the end.
-  uint8_t GetAbsChar();
+  uint8_t GetAbsChar() {
+    // The common case, a byte of the block used last, stays a bounds test and an array access.
+    const int32_t p = TextPos;
+    const int64_t offset = static_cast<int64_t>(p) - CacheStart[CacheLast];
+    if (static_cast<uint32_t>(p) < TextLength && offset >= 0 && offset < kBlockSize) {
+      TextPos = p + 1;
+      return Cache[CacheLast][static_cast<size_t>(offset)];
+    }
+    return GetAbsCharSlowly();
+  }
   // GetAbsChar with line ends and tabs made blanks, runs of blanks folded, control characters
   // reported.
-  uint8_t GetChar();
+  uint8_t GetChar() {
+    for (;;) {
+      uint8_t ch = GetAbsChar();
+      if (ch < 32) {
+        if (ch == 9 || ch == 10 || ch == 13) {
+          ch = 32;
+        } else if (ch != kEndOfText) {
+          ReportControlChar();
+        }
+      }
+      const uint8_t old_last = LastChar;
+      LastChar = ch;
+      if (ch == 32 && old_last == 32) continue;
+      return ch;
+    }
+  }
   // The next character of GetChar that is not a blank; applies ModifiedStop.
   uint8_t GetNonBlank();
   void SetTextPos(int32_t position) { TextPos = position; }
@@ -30,7 +56,7 @@ class Reader {
   void StepBack();
   // Ends the program with the Good-bye message when there is no text.
   void StopIfNoText();
-  // Every block empty (CacheStart -4096).
+  // Every block empty (CacheStart -4096), for a file just opened: FileGeneration counts on.
   void ClearCache();
   // The key of a file from its first four bytes as stored: their plain text is always "TEXT".
   void DeriveKey(const uint8_t stored[4]);
@@ -47,8 +73,14 @@ class Reader {
   uint16_t CacheLast = 0;
   uint8_t LastChar = 0;
   uint16_t ModifiedStop = 0;
+  // Counts the files opened (the calls of ClearCache), so what is known of one file is not
+  // taken for the next.
+  uint32_t FileGeneration = 0;
 
  private:
+  uint8_t GetAbsCharSlowly();
+  void ReportControlChar();
+
   Engine& e;
 };
 

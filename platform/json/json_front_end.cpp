@@ -77,19 +77,22 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
     KeyTextError key_error;
     if (!object) {
       // the message says what was wrong
-    } else if (auto it = object->find("line"); it != object->end() && it->second.is_string) {
-      keys = KeysForLine(it->second.text, wait, lines_.CodePage(), &key_error);
+    } else if (auto line_field = object->find("line");
+               line_field != object->end() && line_field->second.is_string) {
+      keys = KeysForLine(line_field->second.text, wait, lines_.CodePage(), &key_error);
       pending_any_wait_ = false;
       if (!keys) error = key_error.message;
-    } else if (auto it = object->find("keys"); it != object->end() && it->second.is_string) {
-      keys = KeysForText(it->second.text, lines_.CodePage(), &key_error);
+    } else if (auto keys_field = object->find("keys");
+               keys_field != object->end() && keys_field->second.is_string) {
+      keys = KeysForText(keys_field->second.text, lines_.CodePage(), &key_error);
       pending_any_wait_ = true;
       if (!keys) error = key_error.message;
       if (keys && keys->keys.empty()) keys.reset();  // nothing to press: wait on
-    } else if (auto it = object->find("hold"); it != object->end() && it->second.text == "shift") {
+    } else if (auto hold_field = object->find("hold");
+               hold_field != object->end() && hold_field->second.text == "shift") {
       shift_held_ = true;
-    } else if (auto it = object->find("release");
-               it != object->end() && it->second.text == "shift") {
+    } else if (auto release_field = object->find("release");
+               release_field != object->end() && release_field->second.text == "shift") {
       shift_held_ = false;
     } else {
       error =

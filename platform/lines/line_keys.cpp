@@ -1,6 +1,7 @@
 #include "platform/lines/line_keys.h"
 
 #include "platform/code_pages.h"
+#include "platform/dos_keys.h"
 
 namespace vellumor {
 
@@ -21,8 +22,8 @@ std::optional<LineKeys> Keys(std::string_view line, bool whole_line, uint16_t co
       key = token.key;
     } else if (token.code_point == U'\t') {
       key.character = ' ';
-    } else if (token.code_point == 3) {
-      key.character = 3;  // Ctrl-C: a break, as on the plain console
+    } else if (token.code_point == dos_keys::kCharBreak) {
+      key.character = dos_keys::kCharBreak;  // Ctrl-C: a break, as on the plain console
     } else if (token.code_point < 32) {
       continue;  // a control character of the text, not a key
     } else if (const auto byte = UnicodeToCodePage(code_page, token.code_point)) {
@@ -51,10 +52,11 @@ std::optional<LineKeys> KeysForLine(std::string_view line, KeyWait wait, uint16_
   auto keys = Keys(line, whole_line, code_page, error);
   if (!keys) return std::nullopt;
   LineKeys& result = *keys;
-  const bool entered = !result.keys.empty() && result.keys.back().character == 13 &&
+  const bool entered = !result.keys.empty() &&
+                       result.keys.back().character == dos_keys::kCharEnter &&
                        result.keys.back().scan_code != 0;
   if (whole_line ? !entered : result.keys.empty()) {
-    result.keys.push_back(Key{Key::Kind::Pressed, 13, 0x1C});
+    result.keys.push_back(Key{Key::Kind::Pressed, dos_keys::kCharEnter, 0x1C});
   }
   return result;
 }

@@ -89,9 +89,9 @@ size_t KeyDecoder::DecodeOne(bool at_timeout) {
   if (byte == kEsc) return DecodeEscape(at_timeout);
   if (byte >= 0x80) return DecodeUtf8(at_timeout);
   if (byte == 127 || byte == 8) {
-    Emit(8);  // Backspace, whichever of the two the terminal sends
+    Emit(kCharBackspace);  // whichever of the two the terminal sends
   } else if (byte == 0) {
-    Emit(0, 3);  // Ctrl-@, as the BIOS gives it
+    Emit(0, kCtrlAt);  // as the BIOS gives it
   } else {
     Emit(byte);
   }
@@ -101,7 +101,7 @@ size_t KeyDecoder::DecodeOne(bool at_timeout) {
 size_t KeyDecoder::DecodeEscape(bool at_timeout) {
   // Whatever cannot become a sequence is the Esc key, and the bytes behind it are keys again.
   auto lone_esc = [&]() -> size_t {
-    Emit(27);
+    Emit(kCharEsc);
     return 1;
   };
   if (held_.size() < 2) return at_timeout ? lone_esc() : 0;
@@ -200,8 +200,7 @@ void KeyDecoder::Functional(uint8_t scan_code, int modifiers) {
 // The final letters that CSI and SS3 share: the cursor keys, Home, End and F1 to F4.
 bool KeyDecoder::CursorOrFunctionKey(char final_byte, int modifiers) {
   constexpr std::string_view kFinals = "ABCDHFPQRS";
-  constexpr uint8_t kScanCodes[] = {kUp,  kDown, kRight,  kLeft,   kHome,
-                                    kEnd, kF1,   kF1 + 1, kF1 + 2, kF1 + 3};
+  constexpr uint8_t kScanCodes[] = {kUp, kDown, kRight, kLeft, kHome, kEnd, kF1, kF2, kF3, kF4};
   const size_t at = kFinals.find(final_byte);
   if (at == std::string_view::npos) return false;
   Functional(kScanCodes[at], modifiers);
@@ -225,7 +224,7 @@ void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
   if (CursorOrFunctionKey(final_byte, modifiers)) return;
   switch (final_byte) {
     case 'Z':
-      return Emit(0, 15);  // Shift-Tab
+      return Emit(0, kShiftTab);
     case '~':
       break;
     default:
@@ -276,7 +275,7 @@ void KeyDecoder::Csi(std::string_view parameters, char final_byte) {
 void KeyDecoder::Ss3(char modifier_digit, char final_byte) {
   const int modifiers = modifier_digit != 0 ? modifier_digit - '0' : 1;
   if (CursorOrFunctionKey(final_byte, modifiers)) return;
-  if (final_byte == 'M') return Emit(13);  // the keypad's Enter in application mode
+  if (final_byte == 'M') return Emit(kCharEnter);  // the keypad's Enter in application mode
   // The keypad in application mode: ESC O p to ESC O y are its digits.
   constexpr std::string_view kKeypadFinals = "pqrstuvwxyjklmnoX";
   constexpr std::string_view kKeypadCharacters = "0123456789*+,-./=";
@@ -308,14 +307,14 @@ void KeyDecoder::KittyKey(std::string_view parameters) {
   const int bits = modifiers - 1;
   switch (code) {
     case 27:
-      return Emit(27);
+      return Emit(kCharEsc);
     case 13:
-      return Emit(13);
+      return Emit(kCharEnter);
     case 9:
-      return bits & 1 ? Emit(0, 15) : Emit(9);
+      return bits & 1 ? Emit(0, kShiftTab) : Emit(9);
     case 127:
     case 8:
-      return Emit(8);
+      return Emit(kCharBackspace);
     default:
       break;
   }

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/code_pages.h"
+#include "platform/dos_keys.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/text_screen.h"
 
@@ -349,8 +350,9 @@ Key TerminalFrontEnd::WaitKey() {
         return key;
       }
       // While the notice stands the program waits, except for a break.
-      const auto brk =
-          std::find_if(keys_.begin(), keys_.end(), [](const Key& k) { return k.character == 3; });
+      const auto brk = std::find_if(keys_.begin(), keys_.end(), [](const Key& k) {
+        return k.character == dos_keys::kCharBreak;
+      });
       if (brk != keys_.end()) {
         keys_.clear();
         return Key{Key::Kind::Pressed, 3, 0};

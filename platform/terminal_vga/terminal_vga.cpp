@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/dos_keys.h"
 #include "platform/program_end.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/vga_palette.h"
@@ -317,7 +318,7 @@ void TerminalVgaFrontEnd::TakeKeys() {
   while (decoder_.Next(event)) {
     if (event.kind != InputEvent::Kind::Key) continue;
     const Key& key = event.key;
-    if (key.character == 3) {
+    if (key.character == dos_keys::kCharBreak) {
       // Ctrl-C: the break that ends the program; the terminal is restored on the way out.
       throw ProgramEnd{130};
     }

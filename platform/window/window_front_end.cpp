@@ -221,7 +221,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       }
       const auto key = DosKeyOfKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       if (!key) break;
-      if (key->character == 3) break_pressed_ = true;
+      if (key->character == dos_keys::kCharBreak) break_pressed_ = true;
       if (keys_.size() < kMostKeys) keys_.push_back(*key);
       break;
     }
@@ -385,7 +385,7 @@ Key WindowFrontEnd::WaitKey() {
     if (!keys_.empty()) {
       const Key key = keys_.front();
       keys_.pop_front();
-      if (key.character == 3) break_pressed_ = false;
+      if (key.character == dos_keys::kCharBreak) break_pressed_ = false;
       return key;
     }
     const bool text = mode_ != 0x13 && screen_ != nullptr;
@@ -409,7 +409,7 @@ bool WindowFrontEnd::PollKey(Key& key) {
   if (keys_.empty() || closed_) return false;
   key = keys_.front();
   keys_.pop_front();
-  if (key.character == 3) break_pressed_ = false;
+  if (key.character == dos_keys::kCharBreak) break_pressed_ = false;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fake_pc.h"
+#include "tests/support/key_script.h"
 #include "tests/support/run_program.h"
 
 namespace vellumor {
@@ -218,30 +219,12 @@ TEST(Demo, TheFirstWordsOfOtherAdventuresAreAnswered) {
   EXPECT_EQ(run.out.find("I don't understand that."), std::string::npos);
 }
 
-// Every command is followed by one more Enter: it answers the pause after a message, and where
-// the command showed none it enters an empty line, which the demo answers with nothing.
-std::string Keys(const std::vector<std::string>& commands) {
-  std::string keys;
-  for (const auto& command : commands) keys += command + "\r\r";
-  return keys;
-}
-
-const std::string kF3 = std::string("\0=", 2);  // the inventory key of the demo
-
 TEST(Demo, WalkthroughWithSaveDeathAndLoadReachesTheFinale) {
   TempDir dir;
   dir.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
   dir.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
-  const std::string keys = Keys(
-      {"help", "w", "take lantern", "light the lamp", "n", "take sausage", "s", "e", "n", "e", "u",
-       "take cat", "give sausage to the cat", "pick up cat", "d", "w", "s", "e",
-       "give cat to sarka", "save before the bridge", "dir", "w", "s", "jump",
-       // The river ends this life: the game starts again, with empty hands.
-       kF3, "load before the bridge", kF3, "w", "s", "s", "e", "u", "take oil can", "d", "w", "n",
-       "n", "n", "n", "e", "n", "in", "n", "take crowbar", "s", "out", "s", "w", "n", "n",
-       "unlock the gate", "n", "e", "get crank", "w", "n", "w", "read diary", "e", "force the door",
-       "d", "talk to master kriz", "u", "u", "u", "hint", "put lens in telescope", "oil the socket",
-       "turn crank", "look through telescope", "light beacon"});
+  const std::string keys =
+      testing::ReadKeyScript(VELLUMOR_SOURCE_DIR "/tests/e2e/keys/demo_walkthrough.keys", 852).keys;
   // A headless VGA lets the effects program run its screens; Esc after 20 frames ends each.
   const std::string vga = dir.path() + "/vga";
   const auto run = RunProgram("vellumor", {}, dir.path(), keys,

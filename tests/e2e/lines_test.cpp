@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_pages.h"
-#include "platform/text_screen.h"
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
+#include "tests/support/teletype.h"
 
 namespace vellumor {
 namespace {
@@ -174,10 +173,10 @@ TEST(Lines, ItReadsAsTheScreenDoes) {
   const auto lines = game.Lines(line_keys);
   EXPECT_EQ(plain.exit_code, 130);
   EXPECT_EQ(lines.exit_code, 130);
-  TextScreen screen;
+  testing::Teletype screen;
   screen.Write(plain.out);
   std::vector<std::string> rows;
-  for (const auto& row : LinesOf(ScreenTextInUtf8(screen, 437))) {
+  for (const auto& row : screen.RowsInUtf8(437)) {
     if (!row.empty() && row != ">") rows.push_back(row);
   }
   ASSERT_FALSE(rows.empty());

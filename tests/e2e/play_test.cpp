@@ -23,50 +23,8 @@ using testing::RunResult;
 using testing::ScreenAfter;
 using testing::TempDir;
 
-const char* kGame =
-    "TEXTFILE00000000\r\n"
-    "[INFO]\r\n"
-    "NAME=(The Little Cave)\r\n"
-    "EXTEXE=fx.sh\r\n"
-    "STARTPOSITION=Entrance\r\n"
-    "DIR=(Saved games:)\r\n"
-    "DIRNO=(There are no saved games.)\r\n"
-    "SAVEOK=(Game saved.)\r\n"
-    "SAVENENC=(Game saved as plain text.)\r\n"
-    "SAVEBAD=(The game could not be saved.)\r\n"
-    "LOADOK=(Game loaded.)\r\n"
-    "LOADBAD=(That saved game is damaged.)\r\n"
-    "LOADMISS=(There is no saved game of that name.)\r\n"
-    "DELOK=(Saved game deleted.)\r\n"
-    "DELMISS=(Nothing of that name to delete.)\r\n"
-    "DELBAD=(The saved game could not be deleted.)\r\n"
-    "QSMISS=(Save or load a game first.)\r\n"
-    "DOSMSG=(Type exit to come back.)\r\n"
-    "DOSBAD=(The shell could not be started.)\r\n"
-    "EXIT=(Good-bye.)\r\n"
-    "EXITWIN=(Well done, you have won!)\r\n"
-    "[VARIABLES]\r\n"
-    "LAMP=0\r\n"
-    "OPEN=0\r\n"
-    "[EQUALWORDS]\r\n"
-    "NORTH=N=GO NORTH;\r\n"
-    "EXIT=QUIT=Q;\r\n"
-    "[FIRSTDO]\r\n"
-    "INVENTORY,INV: I (LAMP) M (You carry a lamp.) E M (You carry nothing.)\r\n"
-    "[Entrance]\r\n"
-    "M (You stand at the mouth of a cave.\\? (LAMP) ( Your lamp is lit.))\r\n"
-    "TAKE LAMP: I (LAMP) M (You have it already.) E { L LAMP = 1 M (Taken.) }\r\n"
-    "NORTH: I (LAMP) G Hall E { M (You stumble in the dark and fall.) D }\r\n"
-    "LOOK: ;\r\n"
-    "[Hall]\r\n"
-    "M (A hall with a door.)\r\n"
-    "OPEN DOOR: { L OPEN = 1 M (The door opens.) }\r\n"
-    "NORTH: I (OPEN) G Treasury E M (The door is shut.)\r\n"
-    "SOUTH: G Entrance\r\n"
-    "[Treasury]\r\n"
-    "{ M (Gold everywhere!) W }\r\n"
-    "[LASTDO]\r\n"
-    ".: M (I do not understand that.)\r\n";
+// The game of these tests, kept as a file of its own.
+const std::string kGame = testing::GameFixture("little_cave.txt");
 
 constexpr const char* kClock = "2026-12-22T13:45:07.59";
 constexpr uint8_t kClockKey[4] = {13, 45, 7, 59};

@@ -8,6 +8,7 @@
 namespace vellumor {
 namespace {
 
+using testing::ExtendedKey;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -39,9 +40,9 @@ TEST(Startup, ABadSettingIsReportedAndTheAnswerDecides) {
   const std::string report =
       "InitSetupIni()\n  text file GAME.TXT\n\nvoid SetupLine(char*):\nBad line.\n"
       "Program can continue.\nSelect Continue to go on.\n\nAbort, Continue?";
-  const auto go_on = RunProgram("vellumor", {}, dir.path(), std::string("\0Hc", 3));
+  const auto go_on = RunProgram("vellumor", {}, dir.path(), ExtendedKey(dos_keys::kUp) + "c");
   EXPECT_NE(
-      go_on.out.find(report + std::string("\0H\b ", 4) + "\nAbort, Continue?c\n  sound off\n"),
+      go_on.out.find(report + ExtendedKey(dos_keys::kUp) + "\b \nAbort, Continue?c\n  sound off\n"),
       std::string::npos);
   const auto abort = RunProgram("vellumor", {}, dir.path(), "a");
   EXPECT_EQ(abort.exit_code, 1);

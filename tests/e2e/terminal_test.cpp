@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "platform/code_pages.h"
-#include "platform/text_screen.h"
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
+#include "tests/support/teletype.h"
 
 namespace vellumor {
 namespace {
@@ -528,7 +528,7 @@ TEST_F(Terminal, TheEditingKeysEditTheLineAsOnThePlainConsole) {
   }
   const auto plain = RunProgram("vellumor-engine-probe", {}, dir.path(), dos);
   ASSERT_EQ(plain.exit_code, 130) << plain.err;
-  TextScreen screen;
+  testing::Teletype screen;
   screen.Write(plain.out);
   std::string expected;
   for (int row = 0; row < screen.Rows(); ++row) {

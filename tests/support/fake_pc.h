@@ -83,6 +83,11 @@ struct FakePc {
   }
 };
 
+// An extended key as DOS character input gives it: 0, then the scan code (dos_keys::kUp, ...).
+inline std::string ExtendedKey(uint8_t scan_code) {
+  return std::string(1, '\0') + static_cast<char>(scan_code);
+}
+
 // Game text files in tests are written plain; this enciphers one with a four-byte key, as a game
 // author's tool would.
 std::string Encipher(const std::string& plain, const uint8_t key[4]);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/text_screen.h"
+#include "tests/support/teletype.h"
 
 extern char** environ;
 
@@ -69,8 +69,17 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+std::string GameFixture(const std::string& name) {
+  const std::string path = std::string(VELLUMOR_SOURCE_DIR) + "/tests/e2e/games/" + name;
+  const std::string text = ReadAll(path);
+  if (text.empty()) throw std::runtime_error("no game fixture " + path);
+  std::string crlf;
+  for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
 std::string ScreenAfter(const std::string& output, int columns, int rows) {
-  TextScreen screen(columns, rows);
+  Teletype screen(columns, rows);
   screen.Write(output);
   return screen.Text();
 }

@@ -23,7 +23,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
                      const std::string& directory, const std::string& input,
                      const std::map<std::string, std::string>& env = {});
 
-// The 80 x 25 text screen after `output` (rows joined by "\n", trailing blanks dropped).
+// A plain game text kept in tests/e2e/games/, its lines ended by CR LF as in a game text file.
+std::string GameFixture(const std::string& name);
+
+// The text screen after `output` (rows joined by "\n", trailing blanks dropped), as the tests'
+// own Teletype shows it, never the engine's model.
 std::string ScreenAfter(const std::string& output, int columns = 80, int rows = 25);
 
 }  // namespace vellumor::testing

@@ -16,7 +16,7 @@ std::string Utf8(uint16_t code_page, std::string_view bytes) {
 // Every byte comes back from its Unicode letter, except the control glyph of the section sign,
 // which 852 and 867 also hold as a letter: typed, it is the letter.
 TEST(CodePages, EveryByteRoundTripsThroughUnicode) {
-  for (uint16_t code_page : {437, 852, 867}) {
+  for (const uint16_t code_page : std::initializer_list<uint16_t>{437, 852, 867}) {
     std::set<char32_t> seen;
     for (int byte = 0; byte < 256; ++byte) {
       const char32_t code_point = CodePageToUnicode(code_page, static_cast<uint8_t>(byte));

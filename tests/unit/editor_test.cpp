@@ -25,8 +25,10 @@ constexpr uint8_t kKey[4] = {0x5A, 0x13, 0xC4, 0x7E};
 std::string Ext(int scan_code) {
   return std::string(1, '\0') + static_cast<char>(scan_code);
 }
-const std::string kLeft = Ext(75), kRight = Ext(77), kHome = Ext(71), kEnd = Ext(79),
-                  kIns = Ext(82), kDel = Ext(83), kUp = Ext(72), kDown = Ext(80);
+const std::string kLeft = Ext(dos_keys::kLeft), kRight = Ext(dos_keys::kRight),
+                  kHome = Ext(dos_keys::kHome), kEnd = Ext(dos_keys::kEnd),
+                  kIns = Ext(dos_keys::kIns), kDel = Ext(dos_keys::kDel), kUp = Ext(dos_keys::kUp),
+                  kDown = Ext(dos_keys::kDown);
 
 // What the editor prints for an extended key before it acts on it: the echo of both bytes, each
 // erased.
@@ -138,28 +140,34 @@ TEST(Editor, EveryKeyOfTheTables) {
       {"control byte 1", "ab", "\x01", "\x01" + Redraw("ab", 2), "ab", 2, 0},
       {"tab", "ab", "\t", "\t" + Redraw("ab", 2), "ab", 2, 0},
       {"control byte 31", "", "\x1f", "\x1f" + Redraw("", 0) + kPrompt, "", 0, 0},
-      {"left", "ab", kLeft, ExtEcho(75) + " \b\b", "ab", 1, 0},
-      {"left at 0", "ab" + kHome, kLeft, ExtEcho(75) + "a\b\b", "ab", 0, 1},
-      {"left at 0 on an empty line", "", kLeft, ExtEcho(75) + " \b\b" + kPrompt, "", 0, 1},
-      {"right", "ab" + kHome, kRight, ExtEcho(77) + "a", "ab", 1, 0},
-      {"right on the last position", a71 + "b", kRight, ExtEcho(77) + Redraw(a71 + "b", 71),
-       a71 + "b", 71, 1},
-      {"home", "ab", kHome, ExtEcho(71) + " \r", "ab", 0, 0},
-      {"end", "ab" + kHome, kEnd, ExtEcho(79) + Redraw("ab", 2), "ab", 2, 0},
-      {"end on blanks", "   ", kEnd, ExtEcho(79) + Redraw("", 0) + kPrompt, "", 0, 0},
+      {"left", "ab", kLeft, ExtEcho(dos_keys::kLeft) + " \b\b", "ab", 1, 0},
+      {"left at 0", "ab" + kHome, kLeft, ExtEcho(dos_keys::kLeft) + "a\b\b", "ab", 0, 1},
+      {"left at 0 on an empty line", "", kLeft, ExtEcho(dos_keys::kLeft) + " \b\b" + kPrompt, "", 0,
+       1},
+      {"right", "ab" + kHome, kRight, ExtEcho(dos_keys::kRight) + "a", "ab", 1, 0},
+      {"right on the last position", a71 + "b", kRight,
+       ExtEcho(dos_keys::kRight) + Redraw(a71 + "b", 71), a71 + "b", 71, 1},
+      {"home", "ab", kHome, ExtEcho(dos_keys::kHome) + " \r", "ab", 0, 0},
+      {"end", "ab" + kHome, kEnd, ExtEcho(dos_keys::kEnd) + Redraw("ab", 2), "ab", 2, 0},
+      {"end on blanks", "   ", kEnd, ExtEcho(dos_keys::kEnd) + Redraw("", 0) + kPrompt, "", 0, 0},
       {"end with the last position filled", a71 + "b" + kHome, kEnd,
-       ExtEcho(79) + Redraw(a71 + "b", 71), a71 + "b", 71, 0},
-      {"ins", "abc" + kHome, kIns, ExtEcho(82) + Redraw(" abc", 0), " abc", 0, 0},
-      {"ins loses the last position", a71 + "b" + kHome, kIns, ExtEcho(82) + Redraw(" " + a71, 0),
-       " " + a71, 0, 0},
-      {"ins on the last position", a71 + "b", kIns, ExtEcho(82) + Redraw(a71, 71), a71, 71, 0},
-      {"del", "abc" + kHome, kDel, ExtEcho(83) + Redraw("bc", 0), "bc", 0, 0},
-      {"del on the last position", a71 + "b", kDel, ExtEcho(83) + Redraw(a71, 71), a71, 71, 0},
-      {"up with an empty history", "ab", kUp, ExtEcho(72) + Redraw("ab", 2), "ab", 2, 1},
-      {"down on the empty line", "ab", kDown, ExtEcho(80) + Redraw("ab", 2), "ab", 2, 1},
-      {"function key without [FKEYS]", "ab", Ext(59), ExtEcho(59) + Redraw("ab", 2), "ab", 2, 0},
+       ExtEcho(dos_keys::kEnd) + Redraw(a71 + "b", 71), a71 + "b", 71, 0},
+      {"ins", "abc" + kHome, kIns, ExtEcho(dos_keys::kIns) + Redraw(" abc", 0), " abc", 0, 0},
+      {"ins loses the last position", a71 + "b" + kHome, kIns,
+       ExtEcho(dos_keys::kIns) + Redraw(" " + a71, 0), " " + a71, 0, 0},
+      {"ins on the last position", a71 + "b", kIns, ExtEcho(dos_keys::kIns) + Redraw(a71, 71), a71,
+       71, 0},
+      {"del", "abc" + kHome, kDel, ExtEcho(dos_keys::kDel) + Redraw("bc", 0), "bc", 0, 0},
+      {"del on the last position", a71 + "b", kDel, ExtEcho(dos_keys::kDel) + Redraw(a71, 71), a71,
+       71, 0},
+      {"up with an empty history", "ab", kUp, ExtEcho(dos_keys::kUp) + Redraw("ab", 2), "ab", 2, 1},
+      {"down on the empty line", "ab", kDown, ExtEcho(dos_keys::kDown) + Redraw("ab", 2), "ab", 2,
+       1},
+      {"function key without [FKEYS]", "ab", Ext(dos_keys::kF1),
+       ExtEcho(dos_keys::kF1) + Redraw("ab", 2), "ab", 2, 0},
       {"unknown scan code", "ab", Ext(1), ExtEcho(1) + Redraw("ab", 2), "ab", 2, 0},
-      {"scan code 3 is no break", "ab", Ext(3), ExtEcho(3) + Redraw("ab", 2), "ab", 2, 0},
+      {"Ctrl-@ (scan code 3) is no break", "ab", Ext(dos_keys::kCtrlAt),
+       ExtEcho(dos_keys::kCtrlAt) + Redraw("ab", 2), "ab", 2, 0},
       {"scan code 255", "ab", Ext(255), ExtEcho(255) + Redraw("ab", 2), "ab", 2, 0},
   };
   for (const auto& c : cases) {
@@ -239,7 +247,7 @@ TEST(Editor, EnteringBlanksLeavesTheHistory) {
   EXPECT_TRUE(ed.Swept());
   ed.e.matcher.MakeCmd();
   EXPECT_EQ(ed.e.matcher.CmdLength, 1);
-  EXPECT_EQ(ed.e.matcher.Cmd[0], 26);
+  EXPECT_EQ(ed.e.matcher.Cmd[0], kEndOfText);
 }
 
 TEST(Editor, HistoryDropsAnEqualLineIgnoringCase) {
@@ -301,7 +309,7 @@ TEST(Editor, HistoryWalk) {
   }
   // Up prints the line at once, with the cursor at its end.
   ASSERT_FALSE(ed.Run(kUp));
-  EXPECT_TRUE(ed.fake.Output().ends_with(ExtEcho(72) + Redraw("new", 3)));
+  EXPECT_TRUE(ed.fake.Output().ends_with(ExtEcho(dos_keys::kUp) + Redraw("new", 3)));
 }
 
 TEST(Editor, UpAtTheOldestLineRedrawsWithoutABeep) {
@@ -315,7 +323,7 @@ TEST(Editor, UpAtTheOldestLineRedrawsWithoutABeep) {
   ASSERT_FALSE(ed.Run(keys + kUp));
   EXPECT_EQ(ed.Line(), "l0");
   EXPECT_EQ(ed.Beeps(), 0);
-  EXPECT_EQ(ed.fake.Output().substr(before.size()), ExtEcho(72) + Redraw("l0", 2));
+  EXPECT_EQ(ed.fake.Output().substr(before.size()), ExtEcho(dos_keys::kUp) + Redraw("l0", 2));
 }
 
 TEST(Editor, LoadHistoryLineBlanksTheHiddenPart) {
@@ -351,19 +359,19 @@ TEST(Editor, FunctionKeys) {
     Reports reports;
     int cursor = -1;  // behind the line when -1
   } cases[] = {
-      {59, "look", false, {}},
-      {60, "go north", true, {}},
-      {61, "", true, {}},
-      {62, "open door", false, {}},
-      {63, d30, false, {}},
-      {64, d30 + "1", false, {"Too long text."}},
-      {68, " take all", false, {}},
-      {133, "Inv", true, {}},
-      {134, "score", false, {}},
+      {dos_keys::kF1, "look", false, {}},
+      {dos_keys::kF2, "go north", true, {}},
+      {dos_keys::kF3, "", true, {}},
+      {dos_keys::kF4, "open door", false, {}},
+      {dos_keys::kF5, d30, false, {}},
+      {dos_keys::kF6, d30 + "1", false, {"Too long text."}},
+      {dos_keys::kF10, " take all", false, {}},
+      {dos_keys::kF11, "Inv", true, {}},
+      {dos_keys::kF12, "score", false, {}},
       // The line break before the next section is read as a blank.
-      {67, "ab", false, {"Unexpected end of part."}, 3},
-      {65, "typed", false, {}},  // F7 is in another section
-      {66, "typed", false, {}},  // F8 has no entry
+      {dos_keys::kF9, "ab", false, {"Unexpected end of part."}, 3},
+      {dos_keys::kF7, "typed", false, {}},  // F7 is in another section
+      {dos_keys::kF8, "typed", false, {}},  // F8 has no entry
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scan_code);
@@ -398,15 +406,15 @@ TEST(Editor, FunctionKeyTextsGoOnBeingEdited) {
   Editing ed;
   ed.UseText(kFKeys);
   // A key without entry after a key that entered its line does not enter it.
-  EXPECT_TRUE(ed.Run(Ext(60)));
+  EXPECT_TRUE(ed.Run(Ext(dos_keys::kF2)));
   EXPECT_EQ(ed.e.editor.FKeyEnter, 1);
-  EXPECT_FALSE(ed.Run(Ext(66)));
+  EXPECT_FALSE(ed.Run(Ext(dos_keys::kF8)));
   EXPECT_EQ(ed.e.editor.FKeyEnter, 0);
-  EXPECT_TRUE(ed.Run(Ext(59) + " around\r"));
+  EXPECT_TRUE(ed.Run(Ext(dos_keys::kF1) + " around\r"));
   EXPECT_EQ(ed.HistoryLine(15), "look around");
   // Without an [FKEYS] section nothing changes.
   ed.e.layout.FKeysPos = 0;
-  EXPECT_FALSE(ed.Run("x" + Ext(60)));
+  EXPECT_FALSE(ed.Run("x" + Ext(dos_keys::kF2)));
   EXPECT_EQ(ed.Line(), "x");
   EXPECT_EQ(ed.e.editor.FKeyEnter, 0);
 }
@@ -415,8 +423,9 @@ TEST(Editor, PromptOnlyOnABlankLineWithTheCursorInTheFirstColumn) {
   Editing ed;
   ASSERT_FALSE(ed.Run("a\b" + kRight + kLeft));
   // Redraw, prompt, "a", backspace: prompt again; Right moves off column 0, Left comes back.
-  EXPECT_EQ(ed.fake.Output(), Redraw("", 0) + kPrompt + "a\b \b" + kPrompt + ExtEcho(77) + " " +
-                                  ExtEcho(75) + " \b\b" + kPrompt);
+  EXPECT_EQ(ed.fake.Output(), Redraw("", 0) + kPrompt + "a\b \b" + kPrompt +
+                                  ExtEcho(dos_keys::kRight) + " " + ExtEcho(dos_keys::kLeft) +
+                                  " \b\b" + kPrompt);
 }
 
 // Random editing: whatever the keys, the screen shows the line with the cursor on CursorPos,
@@ -424,8 +433,22 @@ TEST(Editor, PromptOnlyOnABlankLineWithTheCursorInTheFirstColumn) {
 TEST(Editor, TheScreenFollowsTheLine) {
   std::mt19937 random(5);
   const std::string alphabet = "ab \b\x1b\x01\x07\t\x1f\xe9";
-  const int scans[] = {75, 77, 71, 79, 82, 83, 72, 80, 59, 62, 64, 66, 67, 1, 200};
-  for (const uint16_t columns : {80, 40}) {
+  const int scans[] = {dos_keys::kLeft,
+                       dos_keys::kRight,
+                       dos_keys::kHome,
+                       dos_keys::kEnd,
+                       dos_keys::kIns,
+                       dos_keys::kDel,
+                       dos_keys::kUp,
+                       dos_keys::kDown,
+                       dos_keys::kF1,
+                       dos_keys::kF4,
+                       dos_keys::kF6,
+                       dos_keys::kF8,
+                       dos_keys::kF9,
+                       1,
+                       200};
+  for (const uint16_t columns : std::initializer_list<uint16_t>{80, 40}) {
     const int width = columns - 8;
     Editing ed(columns);
     ed.UseText(kFKeys);
@@ -478,7 +501,8 @@ TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
       keys += static_cast<char>(b);
     }
   }
-  for (const uint16_t columns : {80, 40, 0, 8, 9, 10, 48, 255, 300, 65535}) {
+  for (const uint16_t columns :
+       std::initializer_list<uint16_t>{80, 40, 0, 8, 9, 10, 48, 255, 300, 65535}) {
     SCOPED_TRACE(columns);
     Editing ed(columns == 40 ? 40 : 80);
     ed.e.services.Columns = columns;
@@ -501,7 +525,7 @@ TEST(Editor, AnyKeysOnAnyScreenStayWithinTheLine) {
         m.EqualWords();
         ASSERT_GE(m.CmdLength, 1);
         ASSERT_LE(m.CmdLength, 255);
-        ASSERT_EQ(m.Cmd[m.CmdLength - 1], 26);
+        ASSERT_EQ(m.Cmd[m.CmdLength - 1], kEndOfText);
         ed.e.reader.SetTextPos(ed.e.layout.FirstDoPos);
         ASSERT_EQ(m.CompCmd(), 0);
       }

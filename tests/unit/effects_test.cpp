@@ -15,6 +15,7 @@
 #include "effects/vga_screen.h"
 #include "platform/headless_vga/headless_vga.h"
 #include "tests/support/fake_pc.h"
+#include "tests/support/teletype.h"
 
 namespace vellumor::effects {
 namespace {
@@ -347,9 +348,9 @@ TEST(EffectsTexts, FinaleRowsAsLaidOut) {
 
 TEST(EffectsTexts, BothTextsFillTheGridWithoutScrolling) {
   for (const char* text : {TitleText, FinaleText}) {
-    TextScreen screen(40, 25);
+    testing::Teletype screen(40, 25);
     screen.Write(text);
-    EXPECT_EQ(screen.ScrollCount(), 0u);
+    EXPECT_EQ(screen.Scrolls(), 0);
     EXPECT_EQ(screen.CursorRow(), 24);
     const auto rows = RowsOf(text);
     for (int row = 0; row < 25; ++row) {

@@ -6,6 +6,7 @@
 namespace vellumor {
 namespace {
 
+using testing::ExtendedKey;
 using testing::FakePc;
 using testing::TempDir;
 
@@ -45,7 +46,8 @@ TEST_F(ErrorsTest, TheReportAndItsAnswers) {
       {1, "c", head1 + ask + "c\n"},  // Continue is taken although the text asks for Abort
       {0, "a", head0 + ask + "a<exit 1>"},
       {0, "xA", head0 + ask + "x" + ask + "A<exit 1>"},
-      {0, std::string("\0Kc", 3), head0 + ask + std::string("\0K\b ", 4) + ask + "c\n"},
+      {0, ExtendedKey(dos_keys::kLeft) + "c",
+       head0 + ask + ExtendedKey(dos_keys::kLeft) + "\b " + ask + "c\n"},
       {2, "cy", head2 + ask + "c" + really + "y\n"},
       {2,
        "cnc"

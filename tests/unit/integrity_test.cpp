@@ -12,7 +12,6 @@ namespace vellumor {
 namespace {
 
 using testing::ComputedCodeOf;
-using testing::Encipher;
 using testing::FakePc;
 using testing::RecordedReports;
 using testing::SealGameText;
@@ -89,7 +88,7 @@ TEST(Integrity, EveryByteCounts) {
     for (int delta : {1, 2, 32, 128}) {
       std::string changed = text;
       changed[p] = static_cast<char>(changed[p] ^ delta);
-      if (changed[p] == 26) continue;
+      if (changed[p] == kEndOfText) continue;
       codes.insert(ComputedCodeOf(changed));
       ++variants;
     }

@@ -51,12 +51,13 @@ Result RunScript(const Case& c, int32_t* place_expected) {
   const std::string plain = GameText(kBefore + c.script + (c.at_end ? "" : kAfter));
   OpenGameText(e, plain);
   e.variables.ResetVariables();
-  for (int i = 0; i < 3; ++i) e.variables.VarValue[i] = c.vars_before[i] - '0';
+  for (int i = 0; i < 3; ++i)
+    e.variables.VarValue[i] = static_cast<uint16_t>(c.vars_before[i] - '0');
   Interpreter& in = e.interpreter;
-  in.GoOn = c.flags_before[0] - '0';
-  in.Dead = c.flags_before[1] - '0';
-  in.Won = c.flags_before[2] - '0';
-  in.MessageShown = c.flags_before[3] - '0';
+  in.GoOn = static_cast<uint16_t>(c.flags_before[0] - '0');
+  in.Dead = static_cast<uint16_t>(c.flags_before[1] - '0');
+  in.Won = static_cast<uint16_t>(c.flags_before[2] - '0');
+  in.MessageShown = static_cast<uint16_t>(c.flags_before[3] - '0');
   in.CheckingSyntax = c.mode == Mode::kDryChecking;
   e.places.PlacePos = 7;
   *place_expected = c.place ? static_cast<int32_t>(plain.find(std::string("[") + c.place + "]") +

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/dos_keys.h"
+
 namespace vellumor {
 namespace {
 
@@ -35,41 +37,41 @@ TEST(KeyDecoder, SequencesBecomeDosKeys) {
     std::string bytes;
     std::string keys;
   } cases[] = {
-      {"xterm Up", "\x1b[A", Extended(72)},
-      {"xterm Down", "\x1b[B", Extended(80)},
-      {"xterm Right", "\x1b[C", Extended(77)},
-      {"xterm Left", "\x1b[D", Extended(75)},
-      {"application Up", "\x1bOA", Extended(72)},
-      {"application Left", "\x1bOD", Extended(75)},
-      {"xterm Home", "\x1b[H", Extended(71)},
-      {"xterm End", "\x1b[F", Extended(79)},
-      {"application Home", "\x1bOH", Extended(71)},
-      {"application End", "\x1bOF", Extended(79)},
-      {"VT220 Home", "\x1b[1~", Extended(71)},
-      {"VT220 Ins", "\x1b[2~", Extended(82)},
-      {"VT220 Del", "\x1b[3~", Extended(83)},
-      {"VT220 End", "\x1b[4~", Extended(79)},
-      {"PgUp", "\x1b[5~", Extended(73)},
-      {"PgDn", "\x1b[6~", Extended(81)},
-      {"rxvt Home", "\x1b[7~", Extended(71)},
-      {"rxvt End", "\x1b[8~", Extended(79)},
-      {"xterm F1", "\x1bOP", Extended(59)},
-      {"xterm F4", "\x1bOS", Extended(62)},
-      {"VT220 F1", "\x1b[11~", Extended(59)},
-      {"VT220 F3", "\x1b[13~", Extended(61)},
-      {"F5", "\x1b[15~", Extended(63)},
-      {"F6", "\x1b[17~", Extended(64)},
-      {"F10", "\x1b[21~", Extended(68)},
-      {"F11", "\x1b[23~", Extended(133)},
-      {"F12", "\x1b[24~", Extended(134)},
-      {"Linux console F1", "\x1b[[A", Extended(59)},
-      {"Linux console F5", "\x1b[[E", Extended(63)},
+      {"xterm Up", "\x1b[A", Extended(dos_keys::kUp)},
+      {"xterm Down", "\x1b[B", Extended(dos_keys::kDown)},
+      {"xterm Right", "\x1b[C", Extended(dos_keys::kRight)},
+      {"xterm Left", "\x1b[D", Extended(dos_keys::kLeft)},
+      {"application Up", "\x1bOA", Extended(dos_keys::kUp)},
+      {"application Left", "\x1bOD", Extended(dos_keys::kLeft)},
+      {"xterm Home", "\x1b[H", Extended(dos_keys::kHome)},
+      {"xterm End", "\x1b[F", Extended(dos_keys::kEnd)},
+      {"application Home", "\x1bOH", Extended(dos_keys::kHome)},
+      {"application End", "\x1bOF", Extended(dos_keys::kEnd)},
+      {"VT220 Home", "\x1b[1~", Extended(dos_keys::kHome)},
+      {"VT220 Ins", "\x1b[2~", Extended(dos_keys::kIns)},
+      {"VT220 Del", "\x1b[3~", Extended(dos_keys::kDel)},
+      {"VT220 End", "\x1b[4~", Extended(dos_keys::kEnd)},
+      {"PgUp", "\x1b[5~", Extended(dos_keys::kPgUp)},
+      {"PgDn", "\x1b[6~", Extended(dos_keys::kPgDn)},
+      {"rxvt Home", "\x1b[7~", Extended(dos_keys::kHome)},
+      {"rxvt End", "\x1b[8~", Extended(dos_keys::kEnd)},
+      {"xterm F1", "\x1bOP", Extended(dos_keys::kF1)},
+      {"xterm F4", "\x1bOS", Extended(dos_keys::kF4)},
+      {"VT220 F1", "\x1b[11~", Extended(dos_keys::kF1)},
+      {"VT220 F3", "\x1b[13~", Extended(dos_keys::kF3)},
+      {"F5", "\x1b[15~", Extended(dos_keys::kF5)},
+      {"F6", "\x1b[17~", Extended(dos_keys::kF6)},
+      {"F10", "\x1b[21~", Extended(dos_keys::kF10)},
+      {"F11", "\x1b[23~", Extended(dos_keys::kF11)},
+      {"F12", "\x1b[24~", Extended(dos_keys::kF12)},
+      {"Linux console F1", "\x1b[[A", Extended(dos_keys::kF1)},
+      {"Linux console F5", "\x1b[[E", Extended(dos_keys::kF5)},
       {"Shift F1", "\x1b[1;2P", Extended(84)},
       {"Ctrl F12", "\x1b[24;5~", Extended(138)},
       {"Ctrl Left", "\x1b[1;5D", Extended(115)},
-      {"Shift Up is Up", "\x1b[1;2A", Extended(72)},
+      {"Shift Up is Up", "\x1b[1;2A", Extended(dos_keys::kUp)},
       {"old xterm Shift F2", "\x1bO2Q", Extended(85)},
-      {"Shift Tab", "\x1b[Z", Extended(15)},
+      {"Shift Tab", "\x1b[Z", Extended(dos_keys::kShiftTab)},
       {"Enter", "\r", "\r"},
       {"Backspace as 127", "\x7f", "\b"},
       {"Backspace as 8", "\b", "\b"},
@@ -80,7 +82,7 @@ TEST(KeyDecoder, SequencesBecomeDosKeys) {
       {"keypad in application mode", "\x1bOq\x1bOM", "1\r"},
       {"an unknown sequence is no key", "\x1b[99~x", "x"},
       {"a report of the terminal is no key", "\x1b[?1u", ""},
-      {"two keys in one read", "\x1b[A\x1b[B", Extended(72) + Extended(80)},
+      {"two keys in one read", "\x1b[A\x1b[B", Extended(dos_keys::kUp) + Extended(dos_keys::kDown)},
       {"lone Esc", "\x1b", "\x1b"},
       {"Esc then a letter", "\x1bq", "\x1bq"},
       {"Esc Esc", "\x1b\x1b", "\x1b\x1b"},
@@ -91,12 +93,13 @@ TEST(KeyDecoder, SequencesBecomeDosKeys) {
       {"kitty Esc", "\x1b[27u", "\x1b"},
       {"kitty Enter, Tab, Backspace", "\x1b[13u\x1b[9u\x1b[127u", "\r\t\b"},
       {"kitty release is no key", "\x1b[97;1:3u\x1b[1;1:3A", ""},
-      {"kitty repeat is a key", "\x1b[1;1:2A", Extended(72)},
+      {"kitty repeat is a key", "\x1b[1;1:2A", Extended(dos_keys::kUp)},
       {"kitty keypad Enter", "\x1b[57414u", "\r"},
       {"kitty keypad dot, comma, Left and Del", "\x1b[57409u\x1b[57416u\x1b[57417u\x1b[57426;5u",
-       ".," + Extended(75) + Extended(147)},
+       ".," + Extended(dos_keys::kLeft) + Extended(147)},
       {"application Down, Right, F2, F3", "\x1bOB\x1bOC\x1bOQ\x1bOR",
-       Extended(80) + Extended(77) + Extended(60) + Extended(61)},
+       Extended(dos_keys::kDown) + Extended(dos_keys::kRight) + Extended(dos_keys::kF2) +
+           Extended(dos_keys::kF3)},
       {"xterm Ctrl F1, Alt F4", "\x1b[1;5P\x1b[1;3S", Extended(94) + Extended(107)},
       {"kitty Caps Lock alone", "\x1b[57358u", ""},
       {"xterm modifyOtherKeys Ctrl C", "\x1b[27;5;99~", "\x03"},
@@ -135,7 +138,7 @@ TEST(KeyDecoder, ASequenceSplitAcrossReadsWaits) {
   EXPECT_EQ(Decode(decoder, "\x1b", false), "");
   EXPECT_TRUE(decoder.Pending());
   EXPECT_EQ(Decode(decoder, "[2", false), "");
-  EXPECT_EQ(Decode(decoder, "4~", false), Extended(134));
+  EXPECT_EQ(Decode(decoder, "4~", false), Extended(dos_keys::kF12));
   EXPECT_EQ(Decode(decoder, "\xC5", false), "");
   EXPECT_EQ(Decode(decoder, "\xA1", false), "!");  // š, which 437 lacks
   decoder.SetCodePage(852);

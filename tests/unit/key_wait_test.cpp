@@ -10,6 +10,7 @@
 namespace vellumor {
 namespace {
 
+using testing::ExtendedKey;
 using testing::FakePc;
 
 struct KeyWaitTest : ::testing::Test {
@@ -18,7 +19,7 @@ struct KeyWaitTest : ::testing::Test {
 };
 
 TEST_F(KeyWaitTest, ThePauseTheMoreArrowTheCommandLineAndTheErrorPrompt) {
-  fake.front_end.keys = std::string("x", 1) + std::string("\0H", 2) + "go\r" + "c";
+  fake.front_end.keys = "x" + ExtendedKey(dos_keys::kUp) + "go\r" + "c";
   e.services.Pause();
   e.services.LinesLeft = 0;
   e.services.CountLine();  // an extended key: one wait

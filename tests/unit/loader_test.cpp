@@ -125,16 +125,16 @@ TEST_F(LoaderTest, ExternalProgramNames) {
        {"Too long external exe."}},  // the end of the file is no blank
   };
   for (const Case& c : cases) {
-    TempDir dir;
-    FakePc fake;
-    RecordedReports reports;
-    Engine e{fake.pc, &reports};
-    dir.Write("GAME.TXT", "TEXTFILE00000000\r\n[INFO]\r\n" + c.info);
-    std::strcpy(reinterpret_cast<char*>(e.settings.TextFileName.data()), "GAME.TXT");
-    e.loader.InitText();
-    EXPECT_EQ(reinterpret_cast<const char*>(e.loader.ExtExe.data()), c.ext_exe) << c.info;
-    EXPECT_EQ(e.loader.ExtExe[16], 0) << c.info;
-    EXPECT_EQ(reports.messages, c.reports) << c.info;
+    TempDir case_dir;
+    FakePc case_fake;
+    RecordedReports case_reports;
+    Engine engine{case_fake.pc, &case_reports};
+    case_dir.Write("GAME.TXT", "TEXTFILE00000000\r\n[INFO]\r\n" + c.info);
+    std::strcpy(reinterpret_cast<char*>(engine.settings.TextFileName.data()), "GAME.TXT");
+    engine.loader.InitText();
+    EXPECT_EQ(reinterpret_cast<const char*>(engine.loader.ExtExe.data()), c.ext_exe) << c.info;
+    EXPECT_EQ(engine.loader.ExtExe[16], 0) << c.info;
+    EXPECT_EQ(case_reports.messages, c.reports) << c.info;
   }
 }
 

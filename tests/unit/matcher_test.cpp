@@ -30,7 +30,7 @@ struct Matching {
   void SetCmd(const std::string& text) {
     Matcher& m = e.matcher;
     std::copy(text.begin(), text.end(), m.Cmd.begin());
-    m.Cmd[text.size()] = 26;
+    m.Cmd[text.size()] = kEndOfText;
     m.CmdLength = static_cast<uint16_t>(text.size() + 1);
   }
   // Cmd up to its end mark, which must be its last byte and within Cmd.
@@ -39,7 +39,7 @@ struct Matching {
     EXPECT_GE(m.CmdLength, 1);
     EXPECT_LE(m.CmdLength, 255);
     if (m.CmdLength < 1 || m.CmdLength > 255) return "<bad length>";
-    EXPECT_EQ(m.Cmd[m.CmdLength - 1], 26);
+    EXPECT_EQ(m.Cmd[m.CmdLength - 1], kEndOfText);
     return std::string(m.Cmd.begin(), m.Cmd.begin() + m.CmdLength - 1);
   }
 

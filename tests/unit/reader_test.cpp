@@ -34,12 +34,12 @@ std::string Numbered(size_t length) {
 TEST_F(ReaderTest, PastTheEndEveryReadGives26AndAdvances) {
   Use("TEXTAB");
   r.SetTextPos(6);
-  EXPECT_EQ(r.GetAbsChar(), 26);
+  EXPECT_EQ(r.GetAbsChar(), kEndOfText);
   EXPECT_EQ(r.GetTextPos(), 7);
-  EXPECT_EQ(r.GetAbsChar(), 26);
+  EXPECT_EQ(r.GetAbsChar(), kEndOfText);
   EXPECT_EQ(r.GetTextPos(), 8);
   r.SetTextPos(-1);
-  EXPECT_EQ(r.GetAbsChar(), 26);
+  EXPECT_EQ(r.GetAbsChar(), kEndOfText);
   EXPECT_EQ(r.GetTextPos(), 0);
   EXPECT_EQ(r.GetAbsChar(), 'T');
 }
@@ -52,7 +52,7 @@ TEST_F(ReaderTest, LineEndsAndTabsAreBlanksAndRunsFold) {
   EXPECT_EQ(r.GetChar(), 'B');
   EXPECT_EQ(r.GetChar(), ' ');
   EXPECT_EQ(r.GetChar(), 'C');
-  EXPECT_EQ(r.GetChar(), 26);
+  EXPECT_EQ(r.GetChar(), kEndOfText);
   r.SetTextPos(4);
   r.GetChar();
   EXPECT_EQ(r.GetNonBlank(), 'B');
@@ -68,14 +68,14 @@ TEST_F(ReaderTest, TheLastCharacterSurvivesAJump) {
 }
 
 TEST_F(ReaderTest, ControlCharactersAreReportedAndReturned) {
-  Use(std::string("TEXT\x07\xC8\x7F\x1A", 8));
+  Use(std::string("TEXT\x07\xC8\x7F", 7) + static_cast<char>(kEndOfText));
   r.SetTextPos(4);
   EXPECT_EQ(r.GetChar(), 7);
   EXPECT_EQ(reports.messages, Reports{"Invalid character in text file."});
   EXPECT_EQ(reports.places, Reports{"char GetChar()"});
   EXPECT_EQ(r.GetChar(), 200);
   EXPECT_EQ(r.GetChar(), 127);
-  EXPECT_EQ(r.GetChar(), 26);  // an inner end mark passes unreported
+  EXPECT_EQ(r.GetChar(), kEndOfText);  // an inner end mark passes unreported
   EXPECT_EQ(reports.messages.size(), 1u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ReaderTest, AShortBlockAtTheEndIsNoError) {
   r.SetTextPos(4098);
   EXPECT_EQ(r.GetAbsChar(), 'A' + 4098 % 23);
   EXPECT_EQ(r.GetAbsChar(), 'A' + 4099 % 23);
-  EXPECT_EQ(r.GetAbsChar(), 26);
+  EXPECT_EQ(r.GetAbsChar(), kEndOfText);
   EXPECT_TRUE(reports.messages.empty());
 }
 

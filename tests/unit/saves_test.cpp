@@ -66,7 +66,7 @@ struct SavesTest : ::testing::Test {
   void SetCmd(const std::string& cmd) {
     e.matcher.Cmd.fill('#');
     std::copy(cmd.begin(), cmd.end(), e.matcher.Cmd.begin());
-    e.matcher.Cmd[cmd.size()] = 26;
+    e.matcher.Cmd[cmd.size()] = kEndOfText;
     e.matcher.CmdLength = static_cast<uint16_t>(cmd.size() + 1);
   }
   // Runs one command of saved games; returns what it printed.

@@ -39,7 +39,7 @@ struct SyntaxCheckTest : ::testing::Test {
 };
 
 TEST_F(SyntaxCheckTest, ASoundGameGivesNoReportAndABarOfExactlyColumnsDots) {
-  for (const uint16_t columns : {80, 40}) {
+  for (const uint16_t columns : std::initializer_list<uint16_t>{80, 40}) {
     LineReports reports;
     Engine e{fake.pc, &reports};
     OpenGameText(e, GameText(kSound));

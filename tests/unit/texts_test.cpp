@@ -30,7 +30,7 @@ struct Game {
   std::string StrText() const {
     const auto& s = e.strings;
     EXPECT_GT(s.StrLen, 0);
-    EXPECT_EQ(s.Str[s.StrLen - 1], 26);
+    EXPECT_EQ(s.Str[s.StrLen - 1], kEndOfText);
     return std::string(s.Str.begin(), s.Str.begin() + s.StrLen - 1);
   }
 
@@ -92,7 +92,7 @@ TEST(Texts, ShowText) {
       {"(a(b]c{d}e[f)", 80, "abcdef", "abcdef \n", 1, Reports(5, "Bad character.")},
       {"(a\\xb)", 80, "ab", "ab \n", 1, {"Bad control character."}},
       {"(a\\)b)", 80, "a", "a \n", 1, {"Bad control character."}, 'b'},
-      {"(abc", 80, "abc#", "abc# \n", 1, {"Unexpected end of file."}, 26},
+      {"(abc", 80, "abc#", "abc# \n", 1, {"Unexpected end of file."}, kEndOfText},
       {"(a\\?(F)(b[c)d)", 80, "ac", "ac \n", 1, {"Unexpected end of part."}, 'd'},
       {"(a\\?(F)(bc",
        80,
@@ -100,9 +100,9 @@ TEST(Texts, ShowText) {
        "a \n",
        1,
        {"Unexpected end of part.", "Unexpected end of file."},
-       26},
+       kEndOfText},
       // Each passage that holds ends for itself, at the end of the file as at a "\\)".
-      {"(a\\?(T)(bc", 80, "abc#", "abc# \n", 1, Reports(2, "Unexpected end of file."), 26},
+      {"(a\\?(T)(bc", 80, "abc#", "abc# \n", 1, Reports(2, "Unexpected end of file."), kEndOfText},
       {"(a\\?(T)(b\\)c)d)", 80, "abc", "abc \n", 1, {"Bad control character."}, 'd'},
       // A passage without its "(": the skip counts from the next parenthesis on, a held passage
       // refuses it.
@@ -112,7 +112,7 @@ TEST(Texts, ShowText) {
        "a# \n",
        1,
        {"Bad text specification (no initial '(').", "Unexpected end of file."},
-       26},
+       kEndOfText},
       {"(a\\?(T)x(b)c)",
        80,
        "abc",

@@ -126,36 +126,36 @@ TEST(WindowKeysTest, KeyPressesGiveTheTerminalsDosKeys) {
   auto ch = [](uint8_t c) { return std::optional<Key>(Key{Key::Kind::Pressed, c, 0}); };
   auto ext = [](uint8_t s) { return std::optional<Key>(Key{Key::Kind::Pressed, 0, s}); };
   const Case cases[] = {
-      {SDLK_UP, KMOD_NONE, ext(72), "\x1b[A"},
-      {SDLK_DOWN, KMOD_NONE, ext(80), "\x1b[B"},
+      {SDLK_UP, KMOD_NONE, ext(dos_keys::kUp), "\x1b[A"},
+      {SDLK_DOWN, KMOD_NONE, ext(dos_keys::kDown), "\x1b[B"},
       {SDLK_LEFT, KMOD_LCTRL, ext(115), "\x1b[1;5D"},
-      {SDLK_RIGHT, KMOD_NONE, ext(77), "\x1b[C"},
-      {SDLK_HOME, KMOD_LSHIFT, ext(71), "\x1b[1;2H"},
-      {SDLK_END, KMOD_NONE, ext(79), "\x1b[F"},
-      {SDLK_INSERT, KMOD_NONE, ext(82), "\x1b[2~"},
+      {SDLK_RIGHT, KMOD_NONE, ext(dos_keys::kRight), "\x1b[C"},
+      {SDLK_HOME, KMOD_LSHIFT, ext(dos_keys::kHome), "\x1b[1;2H"},
+      {SDLK_END, KMOD_NONE, ext(dos_keys::kEnd), "\x1b[F"},
+      {SDLK_INSERT, KMOD_NONE, ext(dos_keys::kIns), "\x1b[2~"},
       {SDLK_DELETE, KMOD_LALT, ext(163), "\x1b[3;3~"},
-      {SDLK_PAGEUP, KMOD_NONE, ext(73), "\x1b[5~"},
+      {SDLK_PAGEUP, KMOD_NONE, ext(dos_keys::kPgUp), "\x1b[5~"},
       {SDLK_PAGEDOWN, KMOD_RCTRL, ext(118), "\x1b[6;5~"},
-      {SDLK_F1, KMOD_NONE, ext(59), "\x1bOP"},
+      {SDLK_F1, KMOD_NONE, ext(dos_keys::kF1), "\x1bOP"},
       {SDLK_F1, KMOD_RSHIFT, ext(84), "\x1b[1;2P"},
       {SDLK_F5, KMOD_LCTRL, ext(98), "\x1b[15;5~"},
-      {SDLK_F10, KMOD_NONE, ext(68), "\x1b[21~"},
+      {SDLK_F10, KMOD_NONE, ext(dos_keys::kF10), "\x1b[21~"},
       {SDLK_F10, KMOD_LALT, ext(113), "\x1b[21;3~"},
-      {SDLK_F11, KMOD_NONE, ext(133), "\x1b[23~"},
+      {SDLK_F11, KMOD_NONE, ext(dos_keys::kF11), "\x1b[23~"},
       {SDLK_F12, KMOD_LSHIFT, ext(136), "\x1b[24;2~"},
       {SDLK_RETURN, KMOD_NONE, ch(13), "\r"},
       {SDLK_KP_ENTER, KMOD_NUM, ch(13), nullptr},
       {SDLK_BACKSPACE, KMOD_NONE, ch(8), "\x7f"},
       {SDLK_ESCAPE, KMOD_NONE, ch(27), "\x1b"},
       {SDLK_TAB, KMOD_NONE, ch(9), "\t"},
-      {SDLK_TAB, KMOD_LSHIFT, ext(15), "\x1b[Z"},
+      {SDLK_TAB, KMOD_LSHIFT, ext(dos_keys::kShiftTab), "\x1b[Z"},
       {SDLK_c, KMOD_LCTRL, ch(3), "\x03"},
       {SDLK_a, KMOD_RCTRL, ch(1), "\x01"},
       {SDLK_RIGHTBRACKET, KMOD_LCTRL, ch(29), "\x1d"},
-      {SDLK_2, KMOD_LCTRL, ext(3), "(the NUL byte)"},
+      {SDLK_2, KMOD_LCTRL, ext(dos_keys::kCtrlAt), "(the NUL byte)"},
       // The keypad: cursor keys without Num Lock, digits (as text input) with it.
-      {SDLK_KP_8, KMOD_NONE, ext(72), nullptr},
-      {SDLK_KP_0, KMOD_NONE, ext(82), nullptr},
+      {SDLK_KP_8, KMOD_NONE, ext(dos_keys::kUp), nullptr},
+      {SDLK_KP_0, KMOD_NONE, ext(dos_keys::kIns), nullptr},
       {SDLK_KP_8, KMOD_NUM, std::nullopt, nullptr},
       // Letters come as text input; Alt with a letter is no key of the engine's.
       {SDLK_a, KMOD_NONE, std::nullopt, nullptr},
@@ -211,7 +211,7 @@ std::vector<uint8_t> GlyphRows(const TextFont& font, uint8_t byte) {
 }
 
 TEST(TextFontTest, EveryByteOfEveryCodePageHasItsGlyph) {
-  for (uint16_t code_page : {437, 852, 867}) {
+  for (const uint16_t code_page : std::initializer_list<uint16_t>{437, 852, 867}) {
     const TextFont font(code_page);
     for (int byte = 1; byte < 256; ++byte) {
       EXPECT_TRUE(font.HasGlyph(static_cast<uint8_t>(byte))) << code_page << " byte " << byte;
@@ -303,7 +303,7 @@ TEST_F(WindowSessionTest, TypedKeysReachTheProgramAndTheScreenIsDrawn) {
   pc_->Write("Hi");
   EXPECT_EQ(pc_->ReadCharWithEcho(), 0x82);
   EXPECT_EQ(pc_->ReadCharWithEcho(), 0);
-  EXPECT_EQ(pc_->ReadCharWithEcho(), 72);
+  EXPECT_EQ(pc_->ReadCharWithEcho(), dos_keys::kUp);
   EXPECT_EQ(pc_->ReadCharWithEcho(), 'x');
   pc_->Flush();
 
