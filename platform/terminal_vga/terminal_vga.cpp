@@ -330,15 +330,17 @@ void TerminalVgaFrontEnd::Delay(int duration_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(duration_ms);
   for (;;) {
     auto now = Clock::now();
-    if (!waiting_.empty() && in_graphics_ && now >= *drawn_at_ + kFrameInterval) {
+    if (!waiting_.empty() && now >= *drawn_at_ + kFrameInterval) {
       DrawWaiting();
       now = Clock::now();
     }
-    auto until = deadline;
-    if (!waiting_.empty() && in_graphics_) until = std::min(until, *drawn_at_ + kFrameInterval);
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
-    if (until < deadline) left = std::max<decltype(left)>(left, 1);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     if (left <= 0) break;
+    if (!waiting_.empty()) {
+      // Up to the waiting frame's turn, rounded up so as not to wake just before it.
+      const auto turn = *drawn_at_ + kFrameInterval - now;
+      left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(turn).count());
+    }
     // A lone Esc waits for the rest of its sequence as long as in the game's terminal.
     const bool pending = decoder_.Pending();
     const int timeout_ms =

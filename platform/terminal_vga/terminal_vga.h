@@ -1,9 +1,10 @@
-// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with upper
-// half-block characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the
-// picture's 4:3 and centred, once per frame shown. Keys typed in the terminal reach port 60h as
-// a press followed by its release (Esc as scan code 1). Waits sleep while they listen for keys.
-// Raw mode and the alternate screen last only while mode 13h is set; the terminal is left as it
-// was found, and keys typed during the screens are dropped, not handed on.
+// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with half-block
+// characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the picture's
+// 4:3 and centred. Only the cells that changed are written, for the newest frame shown, at most
+// about 30 times a second (as often as a terminal shows pictures). Keys typed in the terminal reach
+// port 60h as a press followed by its release (Esc as scan code 1). Waits sleep while they listen
+// for keys. Raw mode and the alternate screen last only while mode 13h is set; the terminal is left
+// as it was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
 #include <chrono>
