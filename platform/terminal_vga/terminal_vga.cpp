@@ -46,39 +46,44 @@ uint32_t Pack(int r, int g, int b) {
   return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
 }
 
-// The colour of one sub-pixel of an output grid of `out_width` x `out_height`: the colour
-// that covers most of the frame buffer's pixels under it, black only where all are black.
+bool IsBlack(const uint8_t* frame, int x, int y) {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return true;
+  const Rgb& c = VgaPalette()[frame[y * kWidth + x]];
+  return c.r == 0 && c.g == 0 && c.b == 0;
+}
+
+// A lit pixel with nothing lit around it: a star, say, that would be lost among the black.
+bool IsLonePoint(const uint8_t* frame, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((dx != 0 || dy != 0) && !IsBlack(frame, x + dx, y + dy)) return false;
+    }
+  }
+  return true;
+}
+
+// The colour of one sub-pixel of an output grid of `out_width` x `out_height`: the average of
+// the frame buffer's pixels under it, which keeps the shape of what is drawn at any size; but a
+// lone point there (a star) shows in its own colour rather than fade into the black around it.
 uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_height) {
   const auto& palette = VgaPalette();
   const int x0 = x * kWidth / out_width;
-  const int x1 = std::max(x0 + 1, (x + 1) * kWidth / out_width);
+  const int x1 = std::min(kWidth, std::max(x0 + 1, (x + 1) * kWidth / out_width));
   const int y0 = y * kHeight / out_height;
-  const int y1 = std::max(y0 + 1, (y + 1) * kHeight / out_height);
-  uint8_t seen[64];
-  int counts[64];
-  int kinds = 0;
-  for (int sy = y0; sy < y1 && sy < kHeight; ++sy) {
-    for (int sx = x0; sx < x1 && sx < kWidth; ++sx) {
-      const uint8_t index = frame[sy * kWidth + sx];
-      const Rgb& c = palette[index];
-      if (c.r == 0 && c.g == 0 && c.b == 0) continue;
-      int k = 0;
-      while (k < kinds && seen[k] != index) ++k;
-      if (k == kinds) {
-        if (kinds == 64) continue;
-        seen[kinds] = index;
-        counts[kinds++] = 0;
-      }
-      ++counts[k];
+  const int y1 = std::min(kHeight, std::max(y0 + 1, (y + 1) * kHeight / out_height));
+  int r = 0, g = 0, b = 0, n = 0;
+  for (int sy = y0; sy < y1; ++sy) {
+    for (int sx = x0; sx < x1; ++sx) {
+      const Rgb& c = palette[frame[sy * kWidth + sx]];
+      if (!IsBlack(frame, sx, sy) && IsLonePoint(frame, sx, sy)) return Pack(c.r, c.g, c.b);
+      r += c.r;
+      g += c.g;
+      b += c.b;
+      ++n;
     }
   }
-  if (kinds == 0) return 0;
-  int best = 0;
-  for (int k = 1; k < kinds; ++k) {
-    if (counts[k] > counts[best]) best = k;
-  }
-  const Rgb& c = palette[seen[best]];
-  return Pack(c.r, c.g, c.b);
+  if (n == 0) return 0;
+  return Pack(r / n, g / n, b / n);
 }
 
 // The index of `rgb` among the 240 colours that terminals with 256 colours share (the 6 x 6 x 6

@@ -76,6 +76,14 @@ TEST_F(TerminalVgaTest, APixelShowsInItsOwnColourInTheShortestForm) {
   }
 }
 
+TEST_F(TerminalVgaTest, PixelsThatTouchAreAveragedOverTheirHalfCell) {
+  // Two white pixels side by side: a shape, not a point, over 5 x 4 pixels of the half cell.
+  std::vector<uint8_t> frame = Frame(15);
+  frame[1] = 15;
+  display_->ShowFrame(frame.data());
+  EXPECT_NE(Written().find(std::string("\x1b[38;2;25;25;25m") + kUpperHalf), std::string::npos);
+}
+
 TEST_F(TerminalVgaTest, ACellLeftBlackIsABlankAndAnUnchangedFrameWritesNothing) {
   display_->ShowFrame(Frame(40).data());
   display_->Delay(40);
