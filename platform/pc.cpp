@@ -370,14 +370,16 @@ bool Pc::FindNext(FindData& found) {
 
 // ---- Files -------------------------------------------------------------------------------
 
-int Pc::AddHandle(int descriptor) {
+int Pc::AddHandle(int descriptor, std::string path) {
   for (size_t i = 0; i < file_descriptors_.size(); ++i) {
     if (file_descriptors_[i] < 0) {
       file_descriptors_[i] = descriptor;
+      file_paths_[i] = std::move(path);
       return static_cast<int>(i);
     }
   }
   file_descriptors_.push_back(descriptor);
+  file_paths_.push_back(std::move(path));
   return static_cast<int>(file_descriptors_.size() - 1);
 }
 
@@ -397,7 +399,7 @@ int Pc::OpenRead(std::string_view name, bool deny_write) {
     close(fd);
     return -1;
   }
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int Pc::CreateNew(std::string_view name) {
@@ -406,7 +408,7 @@ int Pc::CreateNew(std::string_view name) {
   if (!path) return -1;
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int32_t Pc::ReadFile(int handle, void* buffer, uint16_t count) {
@@ -462,7 +464,8 @@ int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
 
 bool Pc::CommitFile(int handle) {
   const int fd = Descriptor(handle);
-  return fd >= 0 && fsync(fd) == 0;
+  return fd >= 0 && fsync(fd) == 0 &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
 }
 
 bool Pc::CloseFile(int handle) {
@@ -474,7 +477,9 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && !IsReadOnly(*path) && unlink(path->c_str()) == 0;
+  return path && !IsReadOnly(*path) &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
+         unlink(path->c_str()) == 0;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
@@ -483,7 +488,9 @@ bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto existing = FindHostPath(to);
   if (existing && IsReadOnly(*existing)) return false;
   const auto to_path = existing ? existing : HostPathForNewFile(to);
-  return to_path && rename(from_path->c_str(), to_path->c_str()) == 0;
+  return to_path &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
+         rename(from_path->c_str(), to_path->c_str()) == 0;
 }
 
 bool Pc::FileExists(std::string_view name) {
@@ -534,6 +541,12 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
 bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv) {
   Flush();
   front_end_.BeforeChild();
+  // A front end without host processes runs the child itself.
+  const std::vector<std::string> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  if (const auto run_here = front_end_.RunChild(path, arguments)) {
+    front_end_.AfterChild();
+    return *run_here;
+  }
   int signal_number = 0;
   const bool started = SpawnAndWait(path, argv, signal_number);
   // Ended by a signal: the terminal or window is not taken again; the program ends by it too.

@@ -199,7 +199,7 @@ class Pc {
   // Hands the terminal over, runs `path` and takes the terminal back; a terminating signal that
   // came meanwhile ends the program (ProgramEnd) once the child has ended.
   bool RunChild(const std::string& path, const std::vector<std::string>& argv);
-  int AddHandle(int descriptor);
+  int AddHandle(int descriptor, std::string path);
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
@@ -212,7 +212,8 @@ class Pc {
   std::optional<DosTime> fixed_time_;
   std::string pending_output_;
   std::vector<uint8_t> frame_buffer_;
-  std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
+  std::vector<int> file_descriptors_;    // index: DOS handle; -1: free
+  std::vector<std::string> file_paths_;  // index: DOS handle; the host path it was opened by
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;

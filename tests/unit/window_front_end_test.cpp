@@ -277,12 +277,13 @@ class WindowSessionTest : public ::testing::Test {
     std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
     SDL_PushEvent(&event);
   }
-  // The picture's row `y` of the text cell at `column`, `row` (80 columns: 8 pixels) as bits.
+  // The picture's row `y` of the text cell at `column`, `row` (80 columns: 9 pixels, of which
+  // the first 8 hold the glyph) as bits.
   uint8_t CellRow(int column, int row, int y) const {
     uint8_t bits = 0;
     for (int x = 0; x < 8; ++x) {
       const size_t at =
-          static_cast<size_t>(row * 16 + y) * window_->PictureWidth() + column * 8 + x;
+          static_cast<size_t>(row * 16 + y) * window_->PictureWidth() + column * 9 + x;
       if (window_->Picture()[at] != 0) bits |= static_cast<uint8_t>(0x80 >> x);
     }
     return bits;
@@ -307,7 +308,7 @@ TEST_F(WindowSessionTest, TypedKeysReachTheProgramAndTheScreenIsDrawn) {
   EXPECT_EQ(pc_->ReadCharWithEcho(), 'x');
   pc_->Flush();
 
-  ASSERT_EQ(window_->PictureWidth(), 640);
+  ASSERT_EQ(window_->PictureWidth(), 720);
   ASSERT_EQ(window_->PictureHeight(), 400);
   const TextFont font(437);
   // "Hi", then the echoes: e acute, byte 0 (a blank), "H" (72, the scan code's echo), "x".
