@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/zeroed_pages.h"
+
 namespace vellumor {
 
 class Engine;
@@ -15,11 +17,15 @@ constexpr uint8_t FoldCase(uint8_t c) {
 }
 
 class Strings {
+  ZeroedPages<std::array<uint8_t, 16384>> str_pages_;
+
  public:
   static constexpr uint16_t kStrLimit = 16368;
   static constexpr uint16_t kStr2Limit = 255;
 
   explicit Strings(Engine& engine) : e(engine) {}
+  Strings(const Strings&) = delete;
+  Strings& operator=(const Strings&) = delete;
 
   void ClearStr() { StrLen = 0; }
   void AddToStr(uint8_t b);
@@ -29,7 +35,8 @@ class Strings {
   // The first `n` characters of `text` as a hexadecimal number; 0 after "Bad hex number.".
   uint32_t GetHex(const uint8_t* text, uint8_t n);
 
-  std::array<uint8_t, 16384> Str{};
+  // On zeroed pages: most texts are short, and the pages behind them are never given memory.
+  std::array<uint8_t, 16384>& Str = *str_pages_;
   uint16_t StrLen = 0;
   // How often Str has overflowed and started over: a text whose building saw this change has
   // lost its beginning.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/dos_keys.h"
+#include "platform/zeroed_pages.h"
 
 namespace vellumor {
 
@@ -15,8 +16,15 @@ class Reader {
  public:
   static constexpr int kBlockSize = 4096;
   static constexpr int kBlocks = 4;
+  using Blocks = std::array<std::array<uint8_t, kBlockSize>, kBlocks>;
 
+ private:
+  ZeroedPages<Blocks> cache_pages_;
+
+ public:
   explicit Reader(Engine& engine) : e(engine) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
   // The plain byte at TextPos through the cache; advances TextPos; 26 past the end.
   uint8_t GetAbsChar() {
@@ -68,7 +76,8 @@ class Reader {
   uint32_t TextLength = 0;
   int32_t TextPos = 0;
   std::array<uint8_t, 4> Key{};
-  std::array<std::array<uint8_t, kBlockSize>, kBlocks> Cache{};
+  // On zeroed pages: a small game text fills one block, and the others are never given memory.
+  Blocks& Cache = *cache_pages_;
   std::array<int32_t, kBlocks> CacheStart{-kBlockSize, -kBlockSize, -kBlockSize, -kBlockSize};
   uint16_t CacheLast = 0;
   uint8_t LastChar = 0;
