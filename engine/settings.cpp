@@ -1,6 +1,7 @@
 #include "engine/settings.h"
 
 #include <cstring>
+#include <string>
 
 #include "engine/engine.h"
 
@@ -93,7 +94,9 @@ void Settings::SetupLine(uint8_t* line) {
     const size_t copied = std::min<size_t>(length - 5, TextFileName.size() - 1);
     std::memcpy(TextFileName.data(), line + 5, copied);
     TextFileName[copied] = 0;
-    sv.Print("  text file %s\n", reinterpret_cast<const char*>(TextFileName.data()));
+    // Put together by hand: a start that formats nothing keeps printf's code out of memory.
+    sv.PutStr("  text file " + std::string(reinterpret_cast<const char*>(TextFileName.data())) +
+              "\n");
   } else if (StartsWith(line, "CODEPAGE=DETECT\r")) {
     CodePage = sv.QueryCodePage();
     DetectCodePage = 1;

@@ -1,6 +1,7 @@
 #include "engine/integrity/integrity.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/engine.h"
@@ -24,6 +25,16 @@ struct Remainder {
     return true;
   }
 };
+
+// "  integrity code " and the code in eight upper-case hexadecimal digits, put together by hand:
+// a start that formats nothing keeps printf's code out of memory.
+std::string CodeLine(uint32_t code) {
+  std::string line = "  integrity code 00000000\n";
+  for (size_t digit = line.size() - 2; code != 0; --digit, code >>= 4) {
+    line[digit] = "0123456789ABCDEF"[code & 15];
+  }
+  return line;
+}
 }  // namespace
 
 void Integrity::ReadStoredCode() {
@@ -133,10 +144,10 @@ void Integrity::CheckIntegrity() {
   ComputeCode();
   if (StoredCode == ShowCodeValue) {
     StoredCode = ComputedCode;
-    e.services.Print("  integrity code %08lX\n", static_cast<unsigned long>(ComputedCode));
+    e.services.PutStr(CodeLine(ComputedCode));
     e.services.Pause();
   } else {
-    e.services.Print("  integrity code %08lX\n", static_cast<unsigned long>(StoredCode));
+    e.services.PutStr(CodeLine(StoredCode));
   }
   if (StoredCode != ComputedCode && e.reader.TextLength >= ModifiedLimit) e.reader.ModifiedStop = 1;
 }

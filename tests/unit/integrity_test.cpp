@@ -149,6 +149,15 @@ TEST(Integrity, AWrongCodeStopsOnlyALargeGame) {
   EXPECT_EQ(Checked(SealGameText(plain, key)).e.reader.ModifiedStop, 0);
 }
 
+TEST(Integrity, AStoredCodeShowsAsEightUpperCaseDigits) {
+  for (const char* field : {"0000ABCD", "deadbeef", "10000000", "FFFFFFFE", "0F0F0F0F"}) {
+    std::string shown = field;
+    for (char& ch : shown) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    Checked c(WithField(kGame, field));
+    EXPECT_EQ(c.fake.Output(), "  integrity code " + shown + "\n") << field;
+  }
+}
+
 TEST(Integrity, ABadCodeFieldCountsAsZero) {
   Checked c(WithField(kGame, "12G45678"));
   EXPECT_EQ(c.reports.messages, Reports{"Bad hex number."});
