@@ -24,10 +24,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 RING = os.path.join(SOURCE, "..", "..", "shared", "bench", "ring")
 EXIT_KEYS = b"exit\r"
+# Where valgrind loads a position-independent program.
+VALGRIND_PIE_BASE = 0x108000
 
 
-def executed_addresses(engine, game, terminal):
-    """Start addresses (in the program file) of the program's functions that one start runs."""
+def executed(engine, game, terminal):
+    """The names and the addresses (in the program file) of functions that one start runs."""
     with tempfile.TemporaryDirectory() as scratch:
         out = os.path.join(scratch, "callgrind.out")
         game = shutil.copytree(game, os.path.join(scratch, "game"))  # the run may write there
@@ -53,15 +55,24 @@ def executed_addresses(engine, game, terminal):
             env["VELLUMOR_CONSOLE"] = "plain"
             subprocess.run(cmd, input=EXIT_KEYS, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, cwd=game, env=env, check=False)
-        names = set()
+        # Functions of the program by name. Valgrind names no object for code outside .text
+        # (the start-up code, once the order is in use), and no function where it lacks a
+        # symbol: those count by name or address when the program has them.
+        names, addresses = set(), set()
         in_program = False
         with open(out) as report:
             for line in report:
                 if line.startswith("ob="):
-                    in_program = os.path.realpath(line[3:].strip()) == os.path.realpath(engine)
+                    shown = line[3:].strip()
+                    in_program = shown == "???" or os.path.realpath(shown) == os.path.realpath(
+                        engine)
                 elif line.startswith("fn=") and in_program:
-                    names.add(line[3:].strip())
-        return names
+                    name = line[3:].strip()
+                    if name.startswith("0x"):
+                        addresses.add(int(name, 16) - VALGRIND_PIE_BASE)
+                    else:
+                        names.add(name)
+        return names, addresses
 
 
 def main():
@@ -77,15 +88,21 @@ def main():
                              check=True).stdout.splitlines()
     plain = subprocess.run(["nm", "-C", "--defined-only", engine], capture_output=True, text=True,
                            check=True).stdout.splitlines()
-    by_name = {}
+    by_name, by_address = {}, {}
     for raw, shown in zip(mangled, plain):
         raw_parts, shown_parts = raw.split(" ", 2), shown.split(" ", 2)
         if len(raw_parts) == 3 and raw_parts[1] in "tTwW":
             by_name.setdefault(shown_parts[2], set()).add(raw_parts[2])
+            by_address.setdefault(int(raw_parts[0], 16), set()).add(raw_parts[2])
 
-    executed = executed_addresses(engine, args.ring, False) | executed_addresses(engine, args.ring,
-                                                                                 True)
-    symbols = sorted({m for name in executed for m in by_name.get(name.split("'")[0], ())})
+    symbols = set()
+    for terminal in (False, True):
+        names, addresses = executed(engine, args.ring, terminal)
+        for name in names:
+            symbols |= by_name.get(name.split("'")[0], set())
+        for address in addresses:
+            symbols |= by_address.get(address, set())
+    symbols = sorted(symbols)
     if not symbols:
         sys.exit("start_up_order.py: no function of the program ran (is callgrind installed?)")
     with open(args.out, "w") as script:
