@@ -416,6 +416,10 @@ async function main() {
     if (phoneBrowser) await phoneBrowser.close();
     await browser.close();
     server.close();
+    // The browsers' profiles and the copies of the game; the screenshots stay.
+    for (const folder of shots === scratch ? ['profile', 'phone-profile', 'downloads', 'native'] : ['']) {
+      fs.rmSync(path.join(scratch, folder), { recursive: true, force: true });
+    }
   }
   check(consoleErrors.length === 0, 'no errors in the console: ' + consoleErrors.join(' | '));
   if (failures.length > 0) {
