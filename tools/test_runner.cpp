@@ -345,7 +345,10 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
   const Play play = PlayCommands(game_dir, commands);
   if (play.error_at_start) {
     std::fputs(play.texts.empty() ? "" : play.texts.front().c_str(), stderr);
-    throw ToolError(game_dir.string() + ": the game cannot be started (an error was reported)");
+    throw ToolError(game_dir.string() +
+                    ": the game cannot be started (it reported the error above before its first "
+                    "command; vellumor-tool check " +
+                    game_dir.string() + " lists what to mend)");
   }
   const size_t skipped = test.from_save.empty() ? 0 : 1;  // the LOAD's own text
   if (verbose) {

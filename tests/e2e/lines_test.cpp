@@ -432,6 +432,9 @@ TEST(TestRunner, ABrokenGameCannotBeRead) {
   const auto run = RunProgram("vellumor-tool", {"test", dir.path(), "F"}, dir.path(), "");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("the game cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("vellumor-tool check " + dir.path() + " lists what to mend"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(TestRunner, ARecordedFilePassesAndTheGameDirectoryStaysAsItWas) {
