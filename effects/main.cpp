@@ -1,10 +1,11 @@
 // vellumor-effects: the title ("I") or the finale ("W") screen, started by the engine.
 #include "effects/effects.h"
 #include "platform/host.h"
+#include "platform/vga_display.h"
 
 int main(int argc, char** argv) {
   vellumor::TakeWindowFlag(argc, argv);
-  vellumor::HostSession session(argv[0], vellumor::HostProgram::Effects);
+  vellumor::HostSession session(argv[0], vellumor::MakeVgaFrontEnd);
   return session.Run([&](vellumor::Pc& pc) {
     if (vellumor::effects::WantsFinale(argc, argv)) {
       vellumor::effects::ShowFinale(pc);

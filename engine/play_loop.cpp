@@ -44,10 +44,14 @@ void PlayLoop::PlayGame() {
 
   sv.ClearScreen();
   State state = State::Restart;
+  // Whether the player has had the prompt since the last start: a start place whose description
+  // ends the life at once, without a message to pause for, would restart for ever without a key.
+  bool prompted = false;
   for (;;) {
     switch (state) {
       case State::Restart:
         e.places.ResetGame();
+        prompted = false;
         state = State::Describe;
         break;
 
@@ -67,12 +71,16 @@ void PlayLoop::PlayGame() {
           PauseForMessage();
           state = State::Finale;
         } else if (in.Dead) {
+          if (!prompted && !in.MessageShown) {
+            e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
+          }
           PauseForMessage();
           state = State::Restart;
         }
         break;
 
       case State::Prompt: {
+        prompted = true;
         sv.PutStr("\n");
         sv.CountLine();
         sv.PutStr("\n");

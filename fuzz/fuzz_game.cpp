@@ -1,9 +1,12 @@
 #include "fuzz/fuzz_game.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -12,7 +15,8 @@ namespace vellumor::fuzzing {
 
 namespace {
 
-char scratch_directory[] = "/tmp/vellumor-fuzz-XXXXXX";
+constexpr const char* kScratchPrefix = "vellumor-fuzz-";
+std::string scratch_directory;
 
 void RemoveScratchDirectory() {
   std::error_code ignored;
@@ -20,11 +24,31 @@ void RemoveScratchDirectory() {
   std::filesystem::remove_all(scratch_directory, ignored);
 }
 
+// A run that crashed or hung ends without exit handlers and leaves its folder ("vellumor-fuzz-",
+// its process id, "-" and six letters); the next run removes those of processes that are gone.
+void RemoveLeftScratchDirectories(const std::filesystem::path& temp) {
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(temp, ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(kScratchPrefix)) continue;
+    char* rest = nullptr;
+    const long pid = std::strtol(name.c_str() + std::strlen(kScratchPrefix), &rest, 10);
+    const bool ours = pid > 0 && rest[0] == '-' && std::strlen(rest) == 7;
+    if (ours && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+  }
+}
+
 void EnterScratchDirectory() {
   static const bool entered = [] {
-    if (mkdtemp(scratch_directory) == nullptr || chdir(scratch_directory) != 0) return false;
-    // libFuzzer ends with exit() after its runs or its time; a crash keeps the folder, with the
-    // files of the input that crashed.
+    std::error_code ignored;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
+    RemoveLeftScratchDirectories(temp);
+    std::string pattern = (temp / (kScratchPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) return false;
+    scratch_directory = pattern;
+    // libFuzzer ends with exit() after its runs or its time.
     std::atexit(RemoveScratchDirectory);
     return true;
   }();

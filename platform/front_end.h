@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumor {
 
@@ -59,12 +62,32 @@ class FrontEnd {
   // Called around a child program: the front end hands the terminal over and takes it back.
   virtual void BeforeChild() {}
   virtual void AfterChild() {}
+  // A front end with no host processes (a browser) runs a child program itself: whether it
+  // could be started, or nothing to have the host start `path` (the program found) as usual.
+  // Called between BeforeChild and AfterChild; `arguments` come after the program's name.
+  virtual std::optional<bool> RunChild(const std::string& /*path*/,
+                                       const std::vector<std::string>& /*arguments*/) {
+    return std::nullopt;
+  }
+  // A front end that keeps the game directory's files in a store of its own as well (a
+  // browser's storage) makes each change there before it counts: false when the store refused
+  // it, and the change then fails. Paths are the host's, relative to the current directory.
+  enum class FileChange { Written, Renamed, Removed };
+  virtual bool KeepFileChange(FileChange /*change*/, const std::string& /*path*/,
+                              const std::string& /*new_path*/) {
+    return true;
+  }
   // Text for the standard error. A front end that holds the terminal may keep it until it has
   // handed the terminal back, so that it is not lost with its screen; true when it kept it.
   virtual bool KeepError(std::string_view /*text*/) { return false; }
   // Hands the terminal back for good, before the program's end is reported (an exception on
   // its way out of main); nothing is shown afterwards.
   virtual void Release() {}
+  // The exit code of a program end that the front end asks for (a break, the window closed),
+  // or -1 while it asks for none. The Pc ends the program when a wait or a read of port 60h
+  // returns with an end asked for. A front end that lives in a module must end the program this
+  // way and let no exception out: the module carries a C++ runtime of its own.
+  virtual int EndAsked() const { return -1; }
 
   // ---- VGA (effects program) ----
   virtual bool HasVga() const { return false; }

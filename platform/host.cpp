@@ -15,7 +15,6 @@
 #include "platform/lines/transcript.h"
 #include "platform/plain/plain_front_end.h"
 #include "platform/terminal/terminal_front_end.h"
-#include "platform/vga_display.h"
 #include "platform/window/window_choice.h"
 
 namespace vellumor {
@@ -41,18 +40,18 @@ uint16_t DosCodePage() {
   return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
 }
 
-std::unique_ptr<FrontEnd> MakeScreenFrontEnd(HostProgram program) {
+std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice) {
   if (Environment("VELLUMOR_DISPLAY") == "window") {
     WindowSettings settings;
     settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
     settings.code_page = DosCodePage();
-    settings.effects = program == HostProgram::Effects;
+    settings.effects = vga_choice != nullptr;
     if (auto window = MakeWindowFrontEnd(settings)) return window;
     // Said once: the children (the effects program) play where the engine plays.
     unsetenv("VELLUMOR_DISPLAY");
   }
-  if (program == HostProgram::Effects) {
-    if (auto vga = MakeVgaFrontEnd()) return vga;
+  if (vga_choice != nullptr) {
+    if (auto vga = vga_choice()) return vga;
   } else if (isatty(0) && isatty(1) && Environment("VELLUMOR_CONSOLE") != "plain") {
     TerminalOptions options;
     options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
@@ -66,7 +65,7 @@ std::unique_ptr<FrontEnd> MakeScreenFrontEnd(HostProgram program) {
 }
 
 // Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
-std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
+std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
   const std::string console = Environment("VELLUMOR_CONSOLE");
   if (console == "lines" || console == "json") {
     LinesOptions options;
@@ -74,15 +73,15 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(HostProgram program) {
     options.code_page = DosCodePage();
     // A terminal echoes what is typed; on a pipe the commands are written with the text.
     options.show_input = !isatty(0);
-    if (program == HostProgram::Effects) {
+    if (vga_choice != nullptr) {
       // A headless VGA asked for still gets its frames.
-      if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return MakeVgaFrontEnd();
+      if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return vga_choice();
       return std::make_unique<LinesVgaFrontEnd>(options);
     }
     if (console == "json") return std::make_unique<JsonFrontEnd>(options);
     return std::make_unique<LinesFrontEnd>(options);
   }
-  return MakeScreenFrontEnd(program);
+  return MakeScreenFrontEnd(vga_choice);
 }
 
 }  // namespace
@@ -150,10 +149,9 @@ bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
-HostSession::HostSession(const char* argv0, HostProgram program)
-    : front_end_(MakeFrontEnd(program)) {
+HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFrontEnd(vga)) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
-  if (program == HostProgram::Engine && !transcript.empty()) {
+  if (vga == nullptr && !transcript.empty()) {
     auto tap =
         std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
     transcript_ = tap.get();

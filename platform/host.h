@@ -11,15 +11,17 @@
 
 namespace vellumor {
 
-// The effects program looks for a VGA display; the engine has none.
-enum class HostProgram { Engine, Effects };
+// The effects program looks for a VGA display (MakeVgaFrontEnd, platform/vga_display.h); the
+// engine has none, and so does not carry the VGA displays' code.
+using VgaChoice = std::unique_ptr<FrontEnd> (*)();
 
 class TranscriptFrontEnd;
 
 class HostSession {
  public:
-  // `argv0` locates the running program, so that children beside it are found.
-  explicit HostSession(const char* argv0, HostProgram program = HostProgram::Engine);
+  // `argv0` locates the running program, so that children beside it are found. `vga`: where
+  // the program draws on a VGA, the display it picks; nullptr for the engine.
+  explicit HostSession(const char* argv0, VgaChoice vga = nullptr);
   ~HostSession();
 
   Pc& pc() { return *pc_; }

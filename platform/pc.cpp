@@ -113,7 +113,7 @@ bool IsReadOnly(const std::string& path) {
 
 }  // namespace
 
-Pc::Pc(FrontEnd& front_end) : front_end_(front_end), frame_buffer_(kVgaWidth * kVgaHeight, 0) {
+Pc::Pc(FrontEnd& front_end) : front_end_(front_end) {
   auto poke = [&](uint16_t offset, uint16_t value) {
     bios_data_[offset] = static_cast<uint8_t>(value);
     bios_data_[offset + 1] = static_cast<uint8_t>(value >> 8);
@@ -181,6 +181,7 @@ void Pc::Flush() {
 // Text in mode 13h: the BIOS draws each glyph into an 8 x 8 cell of the frame buffer, in colour
 // 7 on black, on the 40 x 25 grid of the text screen model.
 void Pc::WriteGraphics(std::string_view bytes) {
+  uint8_t* const frame = Frame();
   for (char c : bytes) {
     const auto byte = static_cast<uint8_t>(c);
     const bool glyph = byte != 7 && byte != 8 && byte != 9 && byte != 10 && byte != 13;
@@ -190,9 +191,8 @@ void Pc::WriteGraphics(std::string_view bytes) {
     screen_.Write(std::string_view(&c, 1));
     if (screen_.ScrollCount() != scrolls) {
       // Scroll the picture by one text row as the BIOS does, and draw the glyph in the row above.
-      std::memmove(frame_buffer_.data(), frame_buffer_.data() + kVgaWidth * 8,
-                   kVgaWidth * (kVgaHeight - 8));
-      std::fill(frame_buffer_.end() - kVgaWidth * 8, frame_buffer_.end(), 0);
+      std::memmove(frame, frame + kVgaWidth * 8, kVgaWidth * (kVgaHeight - 8));
+      std::fill(frame + kVgaWidth * (kVgaHeight - 8), frame + kVgaWidth * kVgaHeight, 0);
     }
     if (!glyph) continue;
     const int drawn_row = screen_.ScrollCount() != scrolls ? row - 1 : row;
@@ -201,7 +201,7 @@ void Pc::WriteGraphics(std::string_view bytes) {
     for (int y = 0; y < 8; ++y) {
       for (int x = 0; x < 8; ++x) {
         const bool on = (bits[y] >> (7 - x)) & 1;
-        frame_buffer_[(drawn_row * 8 + y) * kVgaWidth + column * 8 + x] = on ? kTextColour : 0;
+        frame[(drawn_row * 8 + y) * kVgaWidth + column * 8 + x] = on ? kTextColour : 0;
       }
     }
   }
@@ -292,7 +292,9 @@ void Pc::PokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 uint8_t Pc::ReadPort60() {
-  return front_end_.Port60();
+  const uint8_t scan_code = front_end_.Port60();
+  EndIfAsked();
+  return scan_code;
 }
 
 // ---- Clock and code page -----------------------------------------------------------------
@@ -370,14 +372,16 @@ bool Pc::FindNext(FindData& found) {
 
 // ---- Files -------------------------------------------------------------------------------
 
-int Pc::AddHandle(int descriptor) {
+int Pc::AddHandle(int descriptor, std::string path) {
   for (size_t i = 0; i < file_descriptors_.size(); ++i) {
     if (file_descriptors_[i] < 0) {
       file_descriptors_[i] = descriptor;
+      file_paths_[i] = std::move(path);
       return static_cast<int>(i);
     }
   }
   file_descriptors_.push_back(descriptor);
+  file_paths_.push_back(std::move(path));
   return static_cast<int>(file_descriptors_.size() - 1);
 }
 
@@ -397,7 +401,7 @@ int Pc::OpenRead(std::string_view name, bool deny_write) {
     close(fd);
     return -1;
   }
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int Pc::CreateNew(std::string_view name) {
@@ -406,7 +410,7 @@ int Pc::CreateNew(std::string_view name) {
   if (!path) return -1;
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
-  return AddHandle(fd);
+  return AddHandle(fd, *path);
 }
 
 int32_t Pc::ReadFile(int handle, void* buffer, uint16_t count) {
@@ -462,7 +466,8 @@ int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
 
 bool Pc::CommitFile(int handle) {
   const int fd = Descriptor(handle);
-  return fd >= 0 && fsync(fd) == 0;
+  return fd >= 0 && fsync(fd) == 0 &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
 }
 
 bool Pc::CloseFile(int handle) {
@@ -474,7 +479,9 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && !IsReadOnly(*path) && unlink(path->c_str()) == 0;
+  return path && !IsReadOnly(*path) &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
+         unlink(path->c_str()) == 0;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
@@ -483,7 +490,9 @@ bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto existing = FindHostPath(to);
   if (existing && IsReadOnly(*existing)) return false;
   const auto to_path = existing ? existing : HostPathForNewFile(to);
-  return to_path && rename(from_path->c_str(), to_path->c_str()) == 0;
+  return to_path &&
+         front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
+         rename(from_path->c_str(), to_path->c_str()) == 0;
 }
 
 bool Pc::FileExists(std::string_view name) {
@@ -534,6 +543,12 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
 bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv) {
   Flush();
   front_end_.BeforeChild();
+  // A front end without host processes runs the child itself.
+  const std::vector<std::string> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
+  if (const auto run_here = front_end_.RunChild(path, arguments)) {
+    front_end_.AfterChild();
+    return *run_here;
+  }
   int signal_number = 0;
   const bool started = SpawnAndWait(path, argv, signal_number);
   // Ended by a signal: the terminal or window is not taken again; the program ends by it too.
@@ -560,6 +575,10 @@ bool Pc::ExecCommandInterpreter() {
   throw ProgramEnd{exit_code};
 }
 
+void Pc::EndIfAsked() {
+  if (const int exit_code = front_end_.EndAsked(); exit_code >= 0) Terminate(exit_code);
+}
+
 // ---- Video and speaker -------------------------------------------------------------------
 
 void Pc::SetVideoMode(uint16_t mode) {
@@ -569,6 +588,7 @@ void Pc::SetVideoMode(uint16_t mode) {
   Flush();
   screen_.Reset(size->columns, size->rows);
   bios_data_[kScreenRowsMinusOne] = static_cast<uint8_t>(size->rows - 1);
+  // Black again; a buffer not made yet is black when it is.
   std::fill(frame_buffer_.begin(), frame_buffer_.end(), 0);
   front_end_.VideoModeChanged(video_mode_, screen_);
 }
@@ -580,8 +600,9 @@ void Pc::Tone(int hz, int duration_ms) {
 
 void Pc::Delay(int duration_ms) {
   Flush();
-  if (video_mode_ == 0x13) front_end_.ShowFrame(frame_buffer_.data());
+  if (video_mode_ == 0x13) front_end_.ShowFrame(Frame());
   front_end_.Delay(duration_ms);
+  EndIfAsked();
 }
 
 Adapter Pc::DetectAdapter() const {

@@ -65,6 +65,7 @@ class Pc {
   static constexpr uint16_t kKeyboardBufferEnd = 0x003E;
   static constexpr uint16_t kScreenRowsMinusOne = 0x0084;
   static constexpr int kStartMode = 0x03;
+  static constexpr size_t kFrameBufferSize = 320 * 200;
 
   // The front end is owned by the caller and outlives the Pc.
   explicit Pc(FrontEnd& front_end);
@@ -172,8 +173,8 @@ class Pc {
   // ---- VGA (effects program) --------------------------------------------------------------
   Adapter DetectAdapter() const;
   // The 64000 bytes of the mode 13h frame buffer (row by row, 320 per row).
-  uint8_t* FrameBuffer() { return frame_buffer_.data(); }
-  const uint8_t* FrameBuffer() const { return frame_buffer_.data(); }
+  uint8_t* FrameBuffer() { return Frame(); }
+  const uint8_t* FrameBuffer() const { return Frame(); }
   // The keyboard controller's data port: the last scan code received (80h and above: release).
   uint8_t ReadPort60();
 
@@ -196,10 +197,17 @@ class Pc {
   void TakeTypedKeys();
   void RefreshShiftFlags();
   void WriteGraphics(std::string_view bytes);
+  // Ends the program when the front end asks for it (FrontEnd::EndAsked).
+  void EndIfAsked();
+  // The frame buffer is made, black, on first use: only the effects program draws into it.
+  uint8_t* Frame() const {
+    if (frame_buffer_.empty()) frame_buffer_.assign(kFrameBufferSize, 0);
+    return frame_buffer_.data();
+  }
   // Hands the terminal over, runs `path` and takes the terminal back; a terminating signal that
   // came meanwhile ends the program (ProgramEnd) once the child has ended.
   bool RunChild(const std::string& path, const std::vector<std::string>& argv);
-  int AddHandle(int descriptor);
+  int AddHandle(int descriptor, std::string path);
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
@@ -211,8 +219,9 @@ class Pc {
   std::optional<DosDate> fixed_date_;
   std::optional<DosTime> fixed_time_;
   std::string pending_output_;
-  std::vector<uint8_t> frame_buffer_;
-  std::vector<int> file_descriptors_;  // index: DOS handle; -1: free
+  mutable std::vector<uint8_t> frame_buffer_;  // empty until Frame() makes it
+  std::vector<int> file_descriptors_;          // index: DOS handle; -1: free
+  std::vector<std::string> file_paths_;        // index: DOS handle; the host path it was opened by
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;

@@ -5,8 +5,11 @@ set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets; clang-tidy
 # runs the checks of .clang-tidy (scripts/tidy.sh).
 # frotz (dfrotz), valgrind and time: the side-by-side benchmarks of bench/compare.py.
+# emscripten builds the web page's module; chromium runs the browser tests (with Node.js and npm).
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev procps frotz valgrind time clang-tidy)
+  clang libclang-rt-dev procps frotz valgrind time clang-tidy emscripten chromium)
+# An X server of the tests' own for the window.
+packages+=(xvfb)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)
@@ -31,7 +34,20 @@ missing_data=()
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 for p in "${packages[@]}"; do installed "$p" || missing+=("$p"); done
 for p in "${data_packages[@]}"; do installed "$p" || missing_data+=("$p"); done
-[ ${#missing[@]} -eq 0 ] && [ ${#missing_data[@]} -eq 0 ] && exit 0
+# Node.js and npm may come from elsewhere than Debian (its npm then conflicts): only when missing.
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+# The browser tests' driver, from npm as its lock file pins it, inside the repository.
+web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+install_web_driver() {
+  if [ ! -d "$web_tests/node_modules/puppeteer-core" ]; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund --silent)
+  fi
+}
+if [ ${#missing[@]} -eq 0 ] && [ ${#missing_data[@]} -eq 0 ]; then
+  install_web_driver
+  exit 0
+fi
 echo "Installing: ${missing[*]} ${missing_data[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -69,3 +85,4 @@ if [ ${#missing_data[@]} -gt 0 ] &&
   by_hand
   exit 1
 fi
+install_web_driver

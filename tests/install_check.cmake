@@ -1,5 +1,6 @@
 # Installs the build into a fresh prefix and starts the installed demo with the installed engine:
-# the engine must find the installed effects program beside itself, by the name the demo gives.
+# the engine must find the installed effects program beside itself, by the name the demo gives,
+# and the effects program its PNG module.
 # Run as: cmake -DBUILD_DIR=... -DWORK_DIR=... -P install_check.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 set(prefix ${WORK_DIR}/prefix)
@@ -15,6 +16,16 @@ foreach(file bin/vellumor bin/vellumor-tool bin/vellumor-effects bin/vellumor-fx
              share/man/man1/vellumor-tool.1 share/doc/vellumor/authoring.md)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+# The modules that hold the window and PNG writing, in the folder the programs look in.
+set(modules vellumor-png.so)
+if(WINDOW)
+  list(APPEND modules vellumor-window.so)
+endif()
+foreach(module ${modules})
+  if(NOT EXISTS ${prefix}/${MODULE_DIR}/${module})
+    message(FATAL_ERROR "not installed: ${MODULE_DIR}/${module}")
   endif()
 endforeach()
 

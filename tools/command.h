@@ -33,5 +33,6 @@ const Command& SaveShowCommand();
 const Command& CheckCommand();
 const Command& TestCommand();
 const Command& NewCommand();
+const Command& WebCommand();
 
 }  // namespace vellumor::tool

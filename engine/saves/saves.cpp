@@ -483,9 +483,14 @@ void Saves::LoadGame() {
     if (count < values.size()) values[count] = static_cast<uint16_t>(digit - '0');
     ++count;
   }
+  // An open last line is a cut only where a value can be missing behind it: with a value for
+  // every variable it is text that the section holds behind its last value, as saves written
+  // before such text got its own line end have it.
+  bool last_line_open = false;
   for (size_t i = line_start; i < text_length; ++i) {
-    if (s.Str[i] > ' ') cut = true;
+    if (s.Str[i] > ' ') last_line_open = true;
   }
+  if (last_line_open && count < e.variables.VarCount) cut = true;
   if (cut) {
     bad();
     return;

@@ -77,7 +77,8 @@ bool SectionIndex::Scan() {
   // the next chunk holds.
   const size_t most_names = r.TextLength / 128 + 16384;
   const size_t most_lines = r.TextLength / 16 + 16384;
-  std::vector<uint8_t> buffer(kChunk + kLongestText);
+  // (No larger than the file needs: a small game starts without touching 60 KB.)
+  std::vector<uint8_t> buffer(std::min<size_t>(kChunk, r.TextLength) + kLongestText);
   size_t held = 0;
   uint32_t held_pos = 0;  // file position of buffer[0]
   uint32_t next = 0;      // next file position to read

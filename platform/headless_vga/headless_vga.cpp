@@ -1,13 +1,15 @@
 #include "platform/headless_vga/headless_vga.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#include "platform/headless_vga/png_file.h"
+#include "platform/headless_vga/png_module.h"
+#include "platform/modules.h"
 #include "platform/program_end.h"
 #include "platform/vga_palette.h"
 
@@ -38,6 +40,20 @@ bool ForEachItem(std::string_view text, Item item) {
     text.remove_prefix(comma + 1);
   }
   return true;
+}
+
+// mkdir -p: every missing folder of `path`; errno of the first failure, or 0.
+int MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string folder = path.substr(0, slash);
+    if (mkdir(folder.c_str(), 0777) != 0) {
+      const int error = errno;
+      struct stat info {};
+      if (error != EEXIST) return error;
+      if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return ENOTDIR;
+    }
+    if (slash == std::string::npos) return 0;
+  }
 }
 
 }  // namespace
@@ -89,13 +105,18 @@ bool ParseKeySchedule(std::string_view text, std::vector<ScheduledScanCode>& key
 HeadlessVgaFrontEnd::HeadlessVgaFrontEnd(HeadlessVgaOptions options)
     : options_(std::move(options)) {
   if (!options_.directory.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(options_.directory, error);
-    if (error) {
+    if (const int error = MakeFolders(options_.directory); error != 0) {
       std::fprintf(stderr, "headless VGA: cannot create %s: %s\n", options_.directory.c_str(),
-                   error.message().c_str());
+                   std::strerror(error));
     }
     log_ = std::fopen((options_.directory + "/log.txt").c_str(), "w");
+    std::string reason;
+    write_png_ =
+        reinterpret_cast<WritePngEntry>(ModuleEntry("vellumor-png", kWritePngEntry, reason));
+    if (write_png_ == nullptr) {
+      std::fprintf(stderr, "headless VGA: cannot write PNG files: %s\n", reason.c_str());
+      Log("no PNG files: %s\n", reason.c_str());
+    }
   }
   while (next_key_ < options_.keys.size() && options_.keys[next_key_].after_frames <= 0) {
     port60_.Push(options_.keys[next_key_++].scan_code);
@@ -122,9 +143,9 @@ bool HeadlessVgaFrontEnd::Chosen(int frame) const {
 }
 
 void HeadlessVgaFrontEnd::WriteFrame(const std::string& name, const uint8_t* frame_buffer) {
-  if (options_.directory.empty()) return;
+  if (write_png_ == nullptr) return;  // no directory, or the message was given at the start
   const std::string path = options_.directory + "/" + name;
-  if (!WritePalettedPng(path, frame_buffer, kWidth, kHeight, VgaPalette())) {
+  if (write_png_(path.c_str(), frame_buffer, kWidth, kHeight, VgaPalette().data()) == 0) {
     std::fprintf(stderr, "headless VGA: cannot write %s\n", path.c_str());
   }
 }

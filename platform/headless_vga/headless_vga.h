@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/front_end.h"
+#include "platform/headless_vga/png_module.h"
 #include "platform/scan_codes.h"
 
 namespace vellumor {
@@ -27,7 +28,8 @@ struct ScheduledScanCode {
 };
 
 struct HeadlessVgaOptions {
-  // Where the PNG files and log.txt go (created when missing); empty: no files.
+  // Where the PNG files and log.txt go (created when missing); empty: no files. The PNG files
+  // are written by the module vellumor-png; without it there is only the log.
   std::string directory;
   // Frames written as frame-NNNNN.png. The last frame that still shows text colour 7 (the last
   // one before the fade) is always written as before-fade.png.
@@ -79,6 +81,7 @@ class HeadlessVgaFrontEnd : public FrontEnd {
   int before_fade_frame_ = 0;
   std::vector<uint8_t> before_fade_;
   std::FILE* log_ = nullptr;
+  WritePngEntry write_png_ = nullptr;  // from the module vellumor-png, when frames are written
 };
 
 }  // namespace vellumor

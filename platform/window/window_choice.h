@@ -1,12 +1,15 @@
 // The window front end as the host chooses it (VELLUMOR_DISPLAY=window), without the SDL
-// headers: a build without SDL2 has the same call, which finds no window.
+// headers. The window lives in the module vellumor-window (platform/modules.h), so that a run
+// that asks for no window loads neither SDL nor the libraries SDL brings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
 #include "platform/front_end.h"
+#include "platform/text_screen.h"
 
 namespace vellumor {
 
@@ -15,6 +18,22 @@ struct WindowSettings {
   uint16_t code_page = 437;  // until the program says which one it prints in
   bool effects = false;      // the effects program's window (its title)
 };
+
+// What the program and the window module must agree on, since objects of both cross between
+// them: a module of another build is refused instead of misreading them.
+struct WindowModuleAbi {
+  uint32_t version = 1;  // raised with every change of FrontEnd's calls
+  uint32_t text_screen_size = sizeof(TextScreen);
+  uint32_t settings_size = sizeof(WindowSettings);
+};
+
+// The module's one entry point: the window, owned by the caller (delete it through FrontEnd),
+// or nothing and the reason in `error` (a zero-terminated text of at most `error_size` bytes).
+// The module has a C++ runtime of its own: no exception leaves it, and the window asks for the
+// end of the program through FrontEnd::EndAsked.
+using OpenWindowEntry = FrontEnd* (*)(const WindowModuleAbi* abi, const WindowSettings* settings,
+                                      char* error, size_t error_size);
+constexpr const char* kOpenWindowEntry = "VellumorOpenWindow";
 
 // Whether SDL's video driver `driver` shows a window to a person. SDL falls back on its
 // "offscreen" driver where there is no display, and its "dummy" driver draws nowhere: both count
@@ -33,8 +52,9 @@ inline bool VideoDriverShowsWindow(std::string_view driver, std::string_view ask
 // True when this build has the window front end.
 bool WindowFrontEndBuiltIn();
 
-// The window, or nothing when this build has none or no window can be opened (no display); the
-// reason then goes to the standard error, and the caller picks another front end.
+// The window, or nothing when this build has none, its module is missing or no window can be
+// opened (no display); the reason then goes to the standard error, and the caller picks another
+// front end.
 std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const WindowSettings& settings);
 
 }  // namespace vellumor

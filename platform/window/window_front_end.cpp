@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "platform/code_pages.h"
-#include "platform/program_end.h"
 #include "platform/scan_codes.h"
+#include "platform/text_raster.h"
 #include "platform/text_screen.h"
 #include "platform/vga_palette.h"
 #include "platform/window/window_keys.h"
@@ -18,13 +18,12 @@
 namespace vellumor {
 namespace {
 
-constexpr int kTextWidth = 640;  // pixels of a text row: 80 cells of 8, or 40 of 16
+constexpr int kTextWidth = kTextPictureWidth;
+constexpr int kTextHeight = TextPictureDisplayHeight(kTextWidth);  // shown at 4:3
 constexpr int kVgaWidth = 320;
 constexpr int kVgaHeight = 200;
 constexpr uint32_t kTextColour = 0xAAAAAA;  // the light grey of attribute 07h
-// The VGA's cursor: scan lines 13 and 14 of the cell, on for 8 frames of 70 Hz and off for 8.
-constexpr int kCursorTop = 13;
-constexpr int kCursorBottom = 14;
+// The VGA's cursor blinks on for 8 frames of 70 Hz and off for 8.
 constexpr int kBlinkMs = 114;
 // Keys a program does not read are dropped past these, as a keyboard's buffers are finite.
 constexpr size_t kMostKeys = 64;
@@ -44,7 +43,7 @@ uint32_t Packed(const Rgb& c) {
 int StartScale() {
   SDL_Rect bounds{};
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) return 1;
-  const int scale = std::min(bounds.w / kTextWidth, (bounds.h - 64) / 400);
+  const int scale = std::min(bounds.w / kTextWidth, (bounds.h - 64) / kTextHeight);
   return std::clamp(scale, 1, 3);
 }
 
@@ -75,17 +74,6 @@ class QuietStandardError {
 };
 
 }  // namespace
-
-bool WindowFrontEndBuiltIn() {
-  return true;
-}
-
-std::unique_ptr<FrontEnd> MakeWindowFrontEnd(const WindowSettings& settings) {
-  std::string error;
-  auto window = WindowFrontEnd::Open(settings, error);
-  if (!window) std::fprintf(stderr, "vellumor: no window: %s\n", error.c_str());
-  return window;
-}
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(const WindowSettings& settings,
                                                      std::string& error) {
@@ -120,7 +108,7 @@ bool WindowFrontEnd::Start(std::string& error) {
   const int scale = StartScale();
   window_ = SDL_CreateWindow(settings_.effects ? "Vellumor effects" : "Vellumor",
                              SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kTextWidth * scale,
-                             400 * scale, SDL_WINDOW_RESIZABLE);
+                             kTextHeight * scale, SDL_WINDOW_RESIZABLE);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -132,7 +120,7 @@ bool WindowFrontEnd::Start(std::string& error) {
     return false;
   }
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-  SDL_SetWindowMinimumSize(window_, kTextWidth, 400);
+  SDL_SetWindowMinimumSize(window_, kTextWidth, kTextHeight);
   SDL_StartTextInput();
   // Black until the program shows something.
   picture_width_ = kTextWidth;
@@ -254,12 +242,13 @@ void WindowFrontEnd::TakeEvents() {
   while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-void WindowFrontEnd::BreakIfAsked() {
+bool WindowFrontEnd::AskEndOnBreak() {
   if (closed_ || break_pressed_) {
     keys_.clear();
     break_pressed_ = false;
-    throw ProgramEnd{130};
+    end_asked_ = 130;
   }
+  return end_asked_ >= 0;
 }
 
 // ---- Drawing ------------------------------------------------------------------------------
@@ -276,36 +265,13 @@ int WindowFrontEnd::MsToBlink(Clock::time_point now) const {
 
 void WindowFrontEnd::DrawText() {
   if (screen_ == nullptr) return;
-  const int columns = screen_->Columns();
-  const int rows = screen_->Rows();
-  const int cell_width = columns > 0 ? std::max(1, kTextWidth / columns) : 8;
-  const int widen = std::max(1, cell_width / 8);
-  picture_width_ = cell_width * columns;
-  picture_height_ = rows * kTextGlyphHeight;
-  picture_.assign(static_cast<size_t>(picture_width_) * picture_height_, 0);
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const uint8_t* glyph = font_.Glyph(screen_->Cell(column, row));
-      for (int y = 0; y < kTextGlyphHeight; ++y) {
-        uint32_t* line =
-            &picture_[static_cast<size_t>(row * kTextGlyphHeight + y) * picture_width_ +
-                      column * cell_width];
-        for (int x = 0; x < cell_width; ++x) {
-          if (glyph[y] >> (7 - x / widen) & 1) line[x] = kTextColour;
-        }
-      }
-    }
-  }
-  const int cursor_row = screen_->CursorRow();
-  const int cursor_column = screen_->CursorColumn();
-  if (cursor_on_ && cursor_row < rows && cursor_column < columns) {
-    for (int y = kCursorTop; y <= kCursorBottom; ++y) {
-      uint32_t* line =
-          &picture_[static_cast<size_t>(cursor_row * kTextGlyphHeight + y) * picture_width_ +
-                    cursor_column * cell_width];
-      std::fill(line, line + cell_width, kTextColour);
-    }
-  }
+  TextPicture picture;
+  picture.pixels = std::move(picture_);
+  RasterizeText(*screen_, font_, kTextColour, 0, picture);
+  if (cursor_on_) DrawTextCursor(*screen_, kTextColour, picture);
+  picture_ = std::move(picture.pixels);
+  picture_width_ = picture.width;
+  picture_height_ = picture.height;
 }
 
 void WindowFrontEnd::Present() {
@@ -318,7 +284,8 @@ void WindowFrontEnd::Present() {
     texture_width_ = picture_width_;
     texture_height_ = picture_height_;
     if (texture_ == nullptr) return;
-    SDL_RenderSetLogicalSize(renderer_, picture_width_, picture_height_);
+    // Both the text picture and mode 13h filled a 4:3 monitor.
+    SDL_RenderSetLogicalSize(renderer_, picture_width_, TextPictureDisplayHeight(picture_width_));
   }
   SDL_UpdateTexture(texture_, nullptr, picture_.data(),
                     picture_width_ * static_cast<int>(sizeof(uint32_t)));
@@ -423,7 +390,7 @@ uint8_t WindowFrontEnd::ShiftFlags() {
 uint8_t WindowFrontEnd::Port60() {
   TakeEvents();
   // A program that polls the port for a release would otherwise wait for good.
-  if (closed_) BreakIfAsked();
+  if (closed_ && AskEndOnBreak()) return port60_last_;
   if (!port60_pending_.empty()) {
     port60_last_ = port60_pending_.front();
     port60_pending_.pop_front();
@@ -437,7 +404,7 @@ void WindowFrontEnd::Delay(int duration_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, duration_ms));
   for (;;) {
     TakeEvents();
-    BreakIfAsked();
+    if (AskEndOnBreak()) return;
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;

@@ -2,7 +2,8 @@
 // code page the program prints in, grey on black, with the blinking cursor of the VGA; mode 13h
 // as the frame buffer in the VGA palette, in the same window and scale; the speaker as a square
 // wave; the keyboard's presses and releases at port 60h, and Shift as the keyboard holds it.
-// Closing the window is a break (exit code 130).
+// Closing the window is a break (exit code 130). It lives in the module vellumor-window, so
+// nothing it throws may reach the program: it asks for the program's end with EndAsked.
 #pragma once
 
 #include <SDL.h>
@@ -35,7 +36,8 @@ class WindowFrontEnd : public FrontEnd {
   bool PollKey(Key& key) override;
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override;
-  // Waits while it takes the window's events. Ctrl-C or closing the window ends the program.
+  // Waits while it takes the window's events. Ctrl-C or closing the window ends the program
+  // (EndAsked), and the wait returns at once.
   void Delay(int duration_ms) override;
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
@@ -43,6 +45,7 @@ class WindowFrontEnd : public FrontEnd {
   void BeforeChild() override;
   void AfterChild() override;
   void Release() override;
+  int EndAsked() const override { return end_asked_; }
 
   bool HasVga() const override { return true; }
   void ShowFrame(const uint8_t* frame_buffer) override;
@@ -69,7 +72,8 @@ class WindowFrontEnd : public FrontEnd {
   bool CursorVisible(Clock::time_point now) const;
   // Milliseconds to the next change of the cursor's blink.
   int MsToBlink(Clock::time_point now) const;
-  void BreakIfAsked();
+  // A break or a closed window asks for the end of the program; true when it is asked for.
+  bool AskEndOnBreak();
   std::string LastScreenText() const;
   bool OpenAudio();
   bool OpenAudioDevice();
@@ -89,6 +93,7 @@ class WindowFrontEnd : public FrontEnd {
   bool released_ = false;
   bool closed_ = false;
   bool break_pressed_ = false;
+  int end_asked_ = -1;
   int mode_ = 0x03;
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call
   std::vector<uint32_t> picture_;

@@ -461,5 +461,23 @@ TEST(Play, ASaveTooLongForTheEngineKeepsTheOlderSave) {
   EXPECT_EQ(dir.dir.Read("ONE.TSG"), old);
 }
 
+TEST(Play, AStartPlaceThatKillsAtOnceIsReportedInsteadOfRestartingForEver) {
+  const auto game = [](const std::string& start) {
+    return "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=Pit\r\n[Pit]\r\n" + start + "\r\n";
+  };
+  // Without a message there is no key to wait for: the report is the prompt, every time.
+  GameDir silent(game("{ D }"), false);
+  const auto reported = silent.Play("ca");
+  EXPECT_EQ(reported.exit_code, 1) << reported.out;
+  EXPECT_EQ(Count(reported.out, "void PlayGame():\nPlayer dies at start position.\n"), 2)
+      << reported.out;
+  // A message pauses, and the game restarts after each key as it always did.
+  GameDir told(game("{ M (You fall.) D }"), false);
+  const auto paused = told.Play("  ");
+  EXPECT_EQ(paused.exit_code, 130) << paused.out;
+  EXPECT_EQ(Count(paused.out, Paused("You fall.")), 3) << paused.out;
+  EXPECT_EQ(paused.out.find("Abort, Continue?"), std::string::npos) << paused.out;
+}
+
 }  // namespace
 }  // namespace vellumor

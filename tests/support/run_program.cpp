@@ -15,7 +15,6 @@
 extern char** environ;
 
 namespace vellumor::testing {
-namespace {
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -23,8 +22,6 @@ std::string ReadAll(const std::string& path) {
   buffer << in.rdbuf();
   return buffer.str();
 }
-
-}  // namespace
 
 std::string BinDir() {
   return VELLUMOR_TEST_BIN_DIR;

@@ -17,6 +17,9 @@ struct RunResult {
 // The folder that holds the built programs.
 std::string BinDir();
 
+// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
+
 // Runs `program` (a name in BinDir, or a path) with `args` in `directory`, standard input from
 // `input`, and the environment of the test plus `env` (VELLUMOR_CONSOLE is always "plain").
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,

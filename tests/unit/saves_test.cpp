@@ -469,6 +469,18 @@ TEST_F(SavesTest, TextBehindTheLastVariableIsSavedWithALineEndAndLoadsAgain) {
   e.places.ResetGame();
   EXPECT_EQ(Run(&Saves::LoadGame, "LOAD x"), "<loaded> \n");
   EXPECT_EQ(e.variables.VarValue[0], 1);
+
+  // Saves of this game written before the text got its line end load too: every variable has
+  // its value, so nothing was cut.
+  dir.Write("X.TSG", "SAVEGAME\r\nName=X\r\nPlace=HALL\r\nLAMP=1\r\nDOOR=0\r\n(therestismine)");
+  e.places.ResetGame();
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD x"), "<loaded> \n");
+  EXPECT_EQ(e.variables.VarValue[0], 1);
+  EXPECT_EQ(e.variables.VarValue[1], 0);
+  // Cut inside the last value's line, with a value missing, it is refused.
+  dir.Write("X.TSG", "SAVEGAME\r\nName=X\r\nPlace=HALL\r\nLAMP=1\r\nDO");
+  e.places.ResetGame();
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD x"), "<loadbad> \n");
 }
 
 // Sets the time at which `name` was last written, `seconds` after a fixed moment.

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/modules.h"
 #include "platform/pc.h"
+#include "platform/vga_display.h"
 #include "platform/window/window_choice.h"
 
 #ifdef VELLUMOR_HAVE_WINDOW
@@ -277,12 +279,13 @@ class WindowSessionTest : public ::testing::Test {
     std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
     SDL_PushEvent(&event);
   }
-  // The picture's row `y` of the text cell at `column`, `row` (80 columns: 8 pixels) as bits.
+  // The picture's row `y` of the text cell at `column`, `row` (80 columns: 9 pixels, of which
+  // the first 8 hold the glyph) as bits.
   uint8_t CellRow(int column, int row, int y) const {
     uint8_t bits = 0;
     for (int x = 0; x < 8; ++x) {
       const size_t at =
-          static_cast<size_t>(row * 16 + y) * window_->PictureWidth() + column * 8 + x;
+          static_cast<size_t>(row * 16 + y) * window_->PictureWidth() + column * 9 + x;
       if (window_->Picture()[at] != 0) bits |= static_cast<uint8_t>(0x80 >> x);
     }
     return bits;
@@ -307,7 +310,7 @@ TEST_F(WindowSessionTest, TypedKeysReachTheProgramAndTheScreenIsDrawn) {
   EXPECT_EQ(pc_->ReadCharWithEcho(), 'x');
   pc_->Flush();
 
-  ASSERT_EQ(window_->PictureWidth(), 640);
+  ASSERT_EQ(window_->PictureWidth(), 720);
   ASSERT_EQ(window_->PictureHeight(), 400);
   const TextFont font(437);
   // "Hi", then the echoes: e acute, byte 0 (a blank), "H" (72, the scan code's echo), "x".
@@ -425,6 +428,49 @@ TEST_F(WindowSessionTest, ClosingTheWindowIsABreak) {
   }
   // The effects program polling port 60h is ended too, rather than waiting for a release.
   EXPECT_THROW(pc_->ReadPort60(), ProgramEnd);
+}
+
+// The host opens the window as the module, which carries a C++ runtime of its own: a closed
+// window ends the program as a break without an exception crossing between the two.
+TEST(WindowModuleTest, ClosingTheModulesWindowDuringAWaitEndsTheProgram) {
+  ScopedEnv video("SDL_VIDEODRIVER", "dummy");
+  ScopedEnv audio("SDL_AUDIODRIVER", "dummy");
+  ScopedEnv display("VELLUMOR_DISPLAY", "window");
+  HostSession session("vellumor-effects", MakeVgaFrontEnd);
+  ASSERT_EQ(session.pc().DetectAdapter(), Adapter::Vga);
+  int waits = 0;
+  const int exit_code = session.Run([&](Pc& pc) {
+    pc.SetVideoMode(0x13);
+    pc.Delay(1);
+    ++waits;
+    // The module's SDL is this program's own shared SDL, so the event reaches its window.
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    pc.Delay(20);
+    ++waits;
+    return 0;
+  });
+  EXPECT_EQ(exit_code, 130);
+  EXPECT_EQ(waits, 1);
+}
+
+TEST(WindowModuleTest, AModuleOfAnotherBuildIsRefused) {
+  std::string error;
+  const auto open =
+      reinterpret_cast<OpenWindowEntry>(ModuleEntry("vellumor-window", kOpenWindowEntry, error));
+  ASSERT_NE(open, nullptr) << error;
+  WindowModuleAbi other;
+  other.version += 1;
+  const WindowSettings settings;
+  char reason[128] = "";
+  EXPECT_EQ(open(&other, &settings, reason, sizeof reason), nullptr);
+  EXPECT_STREQ(reason, "the window module belongs to another build");
+
+  EXPECT_EQ(ModuleEntry("vellumor-window", "NoSuchEntry", error), nullptr);
+  EXPECT_NE(error.find("has no NoSuchEntry"), std::string::npos) << error;
+  EXPECT_EQ(ModuleEntry("vellumor-nothing", "NoSuchEntry", error), nullptr);
+  EXPECT_NE(error.find("vellumor-nothing.so is missing"), std::string::npos) << error;
 }
 
 // SDL lands on these drivers by itself (offscreen where there is no display); a program that
