@@ -127,14 +127,12 @@ std::vector<Test> ParseTestFile(const std::string& path) {
 struct CommandsDone {};
 
 // Ends a run that goes on and on without coming back to the command line: a start place whose
-// description kills the player, say, starts the game again for ever.
-struct GameRunsAway {
-  std::string how;  // "1000 pauses answered"
-};
+// description kills the player with a message starts the game again for ever, a pause each time.
+struct GameRunsAway {};
 
-// Bounds of one command's run (or the start's): far beyond any game that waits for commands.
-constexpr int kMostAnswers = 1000;                      // pause dots and "more" arrows answered
-constexpr size_t kMostOutputBytes = size_t{256} << 10;  // bytes written to the screen
+// The pause dots and "more" arrows answered for one command (or the start): far beyond any game
+// that comes back to its command line.
+constexpr int kMostAnswers = 1000;
 
 // Reader mode for a test: the commands come from the test; the pause dot and the "more" arrow
 // are answered with Enter; the text is cut into what each command brought.
@@ -143,13 +141,7 @@ class RunnerFrontEnd : public FrontEnd {
   explicit RunnerFrontEnd(std::vector<std::string> commands)
       : lines_(437, false), commands_(std::move(commands)) {}
 
-  void ShowOutput(std::string_view bytes, const TextScreen&) override {
-    output_bytes_ += bytes.size();
-    if (output_bytes_ > kMostOutputBytes) {
-      throw GameRunsAway{std::to_string(kMostOutputBytes >> 10) + " KB written"};
-    }
-    lines_.Write(bytes);
-  }
+  void ShowOutput(std::string_view bytes, const TextScreen&) override { lines_.Write(bytes); }
   Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
   Key WaitKeyFor(KeyWait wait) override {
     lines_.AtWait(wait);
@@ -157,9 +149,7 @@ class RunnerFrontEnd : public FrontEnd {
     pending_ = LineKeys{};
     taken_ = 0;
     if (wait == KeyWait::Pause || wait == KeyWait::More) {
-      if (++answers_ > kMostAnswers) {
-        throw GameRunsAway{std::to_string(kMostAnswers) + " pauses answered"};
-      }
+      if (++answers_ > kMostAnswers) throw GameRunsAway{};
       return Key{Key::Kind::Pressed, 13, 0x1C};
     }
     if (wait == KeyWait::Choice && next_ == 0) error_at_start_ = true;
@@ -167,7 +157,6 @@ class RunnerFrontEnd : public FrontEnd {
     if (next_ == commands_.size() || error_at_start_) throw CommandsDone{};
     texts_.push_back(lines_.TakeText());
     answers_ = 0;
-    output_bytes_ = 0;
     auto keys = KeysForLine(commands_[next_++], wait, lines_.CodePage());
     pending_ = keys ? std::move(*keys) : LineKeys{};
     pending_wait_ = wait;
@@ -212,15 +201,14 @@ class RunnerFrontEnd : public FrontEnd {
   KeyWait pending_wait_ = KeyWait::Key;
   std::vector<std::string> texts_;
   bool error_at_start_ = false;
-  int answers_ = 0;          // since the last command
-  size_t output_bytes_ = 0;  // since the last command
+  int answers_ = 0;  // since the last command
 };
 
 struct Play {
   std::vector<std::string> texts;  // before the first command, then after each
   size_t commands_taken = 0;
-  bool ended = false;    // the game ended by itself
-  std::string ran_away;  // how it never came back to the command line, or empty
+  bool ended = false;     // the game ended by itself
+  bool ran_away = false;  // it never came back to the command line
   int exit_code = 0;
   bool error_at_start = false;
 };
@@ -274,8 +262,8 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
       play.exit_code = end.exit_code;
       play.ended = true;
     } catch (const CommandsDone&) {
-    } catch (const GameRunsAway& runaway) {
-      play.ran_away = runaway.how;
+    } catch (const GameRunsAway&) {
+      play.ran_away = true;
     }
     pc.Flush();
   }
@@ -385,15 +373,15 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
   };
   check_text(test.start_checks, skipped,
              test.from_save.empty() ? "at the start" : "after the load");
-  if (!play.ran_away.empty()) {
+  if (play.ran_away) {
     const size_t step = play.commands_taken - std::min(play.commands_taken, skipped);
     const int line = step == 0 ? test.line : test.steps[step - 1].line;
     const std::string after =
         step == 0 ? std::string("the start") : "\"> " + test.steps[step - 1].command + "\"";
     std::printf(
-        "%s:%d: the game ran on after %s without waiting for a command (%s): does a "
-        "place kill the player as it is described?\n",
-        file.c_str(), line, after.c_str(), play.ran_away.c_str());
+        "%s:%d: the game ran on after %s without waiting for a command (%d pauses answered): "
+        "does a place kill the player as it is described?\n",
+        file.c_str(), line, after.c_str(), kMostAnswers);
     return false;
   }
   for (size_t i = 0; i < test.steps.size(); ++i) {
@@ -463,11 +451,11 @@ int Record(const Arguments& arguments) {
       if (!Trimmed(line).empty()) std::printf("%s\n", AsCheck(line).c_str());
     }
   }
-  if (!play.ran_away.empty()) {
+  if (play.ran_away) {
     std::fprintf(stderr,
                  "vellumor-tool: the game ran on without waiting for a command after %zu of the "
-                 "%zu commands (%s)\n",
-                 play.commands_taken, commands.size(), play.ran_away.c_str());
+                 "%zu commands (%d pauses answered)\n",
+                 play.commands_taken, commands.size(), kMostAnswers);
     return kExitMismatch;
   }
   if (play.commands_taken < commands.size()) {

@@ -476,33 +476,31 @@ TEST(TestRunner, ATestFromASavedGame) {
        "F:3: no saved game of the name \"FI  RST\" in " + game.dir.path(), "0 passed, 2 failed"}));
 }
 
-// A game that never comes back to its command line (its start place kills the player as it is
-// described, with a message or without) fails its test in a moment instead of running for ever.
+// A game that never comes back to its command line (its start place kills the player with a
+// message as it is described) fails its test in a moment instead of running for ever.
 TEST(TestRunner, AGameThatNeverWaitsForACommandFailsTheTest) {
-  for (const char* start : {"{ M (You fall.) D }", "{ D }"}) {
-    TempDir dir;
-    static constexpr uint8_t kKey[4] = {0x10, 0x20, 0x30, 0x40};
-    dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
-    dir.Write("GAME.TXT",
-              testing::SealGameText("TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=PIT\r\n[PIT]\r\n" +
-                                        std::string(start) + "\r\n",
-                                    kKey));
-    dir.Write("F", "* falls\n> look\n");
-    const auto run = RunProgram("vellumor-tool", {"test", dir.path(), "F"}, dir.path(), "");
-    EXPECT_EQ(run.exit_code, 1) << start << run.out;
-    EXPECT_TRUE(LinesInOrder(run.out, {"F:1: test \"falls\" failed", "0 passed, 1 failed"}))
-        << start;
-    EXPECT_NE(run.out.find("F:1: the game ran on after the start without waiting for a command"),
-              std::string::npos)
-        << start << run.out;
-    dir.Write("commands", "look\n");
-    const auto record =
-        RunProgram("vellumor-tool", {"test", "--record", dir.path(), "commands"}, dir.path(), "");
-    EXPECT_EQ(record.exit_code, 1) << start;
-    EXPECT_NE(record.err.find("the game ran on without waiting for a command after 0 of the 1"),
-              std::string::npos)
-        << start << record.err;
-  }
+  TempDir dir;
+  static constexpr uint8_t kKey[4] = {0x10, 0x20, 0x30, 0x40};
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write(
+      "GAME.TXT",
+      testing::SealGameText(
+          "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=PIT\r\n[PIT]\r\n{ M (You fall.) D }\r\n",
+          kKey));
+  dir.Write("F", "* falls\n> look\n");
+  const auto run = RunProgram("vellumor-tool", {"test", dir.path(), "F"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_TRUE(LinesInOrder(run.out, {"F:1: test \"falls\" failed", "0 passed, 1 failed"}));
+  EXPECT_NE(run.out.find("F:1: the game ran on after the start without waiting for a command"),
+            std::string::npos)
+      << run.out;
+  dir.Write("commands", "look\n");
+  const auto record =
+      RunProgram("vellumor-tool", {"test", "--record", dir.path(), "commands"}, dir.path(), "");
+  EXPECT_EQ(record.exit_code, 1);
+  EXPECT_NE(record.err.find("the game ran on without waiting for a command after 0 of the 1"),
+            std::string::npos)
+      << record.err;
 }
 
 }  // namespace
