@@ -12,9 +12,12 @@ Figures (one `name value` line each, sorted, written to FILE and shown):
   enter.bytes    bytes written for an empty Enter after a full screen of scrolling
   same.bytes     bytes written when the same place is described again (LOOK)
   *.bytes_per_cell  bytes written for each cell whose content changed
-A cell changes when its character or its colours (for a blank: its background) differ between
-the screens before and after: in the game, a key and the answer to it (up to the next wait for
-a key); in the title, each read of the output (about one frame). A cell written again with what
+A cell changes when what it shows differs between the screens before and after: its character
+and colours, for a blank its background, for a half or full block the colours of its two
+halves (an upper half block in red on black shows what a lower one in black on red does; a
+colour set by index is the colour a 256-colour terminal gives it). Before and after are, in the
+game, a key and the answer to it (up to the next wait for a key); in the title, each read of
+the output (about one frame). A cell written again with what
 it shows already does not count, nor does one that a scroll moved and a later write put back.
 """
 import argparse
@@ -36,6 +39,19 @@ COMMANDS = ["help", "w", "take lantern", "light the lamp", "n", "take sausage", 
             "look", "inventory", "xyzzy"]
 
 
+def standard_colour(index):
+    """The colour that a 256-colour terminal gives `index` (16 and above), as 24-bit RGB, so
+    that a colour set by index and the same set in 24 bits count as one."""
+    if index < 16:
+        return ("index", index)
+    if index < 232:
+        levels = (0, 95, 135, 175, 215, 255)
+        index -= 16
+        return (levels[index // 36], levels[index // 6 % 6], levels[index % 6])
+    grey = 8 + 10 * (index - 232)
+    return (grey, grey, grey)
+
+
 class Terminal:
     """The screen of an xterm-like terminal, as far as the front ends use it."""
 
@@ -55,8 +71,15 @@ class Terminal:
         return [[(" ", None)] * self.columns for _ in range(self.rows)]
 
     def cell_value(self, char):
-        # A blank shows only its background; any other character its colours as well.
-        return (char, self.bg) if char == " " else (char, (self.fg, self.bg))
+        # What the cell shows: a blank only its background; a block its upper and lower half,
+        # however it was written; any other character its colours as well.
+        if char == " ":
+            return (char, self.bg)
+        halves = {"\u2580": (self.fg, self.bg), "\u2584": (self.bg, self.fg),
+                  "\u2588": (self.fg, self.fg)}.get(char)
+        if halves is None:
+            return (char, (self.fg, self.bg))
+        return (" ", halves[0]) if halves[0] == halves[1] else ("halves", halves)
 
     def put(self, row, column, value):
         self.cells[row][column] = value
@@ -117,9 +140,9 @@ class Terminal:
                 i += 4
             elif n in (38, 48) and i + 1 < len(numbers) and numbers[i + 1] == 5:
                 if n == 38:
-                    self.fg = ("index", numbers[i + 2])
+                    self.fg = standard_colour(numbers[i + 2])
                 else:
-                    self.bg = ("index", numbers[i + 2])
+                    self.bg = standard_colour(numbers[i + 2])
                 i += 2
             elif n == 39:
                 self.fg = None

@@ -46,18 +46,36 @@ uint32_t Pack(int r, int g, int b) {
   return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
 }
 
-// The average colour of the frame buffer's pixels under one sub-pixel of an output grid of
-// `out_width` x `out_height`.
+bool IsBlack(const uint8_t* frame, int x, int y) {
+  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return true;
+  const Rgb& c = VgaPalette()[frame[y * kWidth + x]];
+  return c.r == 0 && c.g == 0 && c.b == 0;
+}
+
+// A lit pixel with nothing lit around it: a star, say, that would be lost among the black.
+bool IsLonePoint(const uint8_t* frame, int x, int y) {
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      if ((dx != 0 || dy != 0) && !IsBlack(frame, x + dx, y + dy)) return false;
+    }
+  }
+  return true;
+}
+
+// The colour of one sub-pixel of an output grid of `out_width` x `out_height`: the average of
+// the frame buffer's pixels under it, which keeps the shape of what is drawn at any size; but a
+// lone point there (a star) shows in its own colour rather than fade into the black around it.
 uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_height) {
   const auto& palette = VgaPalette();
   const int x0 = x * kWidth / out_width;
-  const int x1 = std::max(x0 + 1, (x + 1) * kWidth / out_width);
+  const int x1 = std::min(kWidth, std::max(x0 + 1, (x + 1) * kWidth / out_width));
   const int y0 = y * kHeight / out_height;
-  const int y1 = std::max(y0 + 1, (y + 1) * kHeight / out_height);
+  const int y1 = std::min(kHeight, std::max(y0 + 1, (y + 1) * kHeight / out_height));
   int r = 0, g = 0, b = 0, n = 0;
-  for (int sy = y0; sy < y1 && sy < kHeight; ++sy) {
-    for (int sx = x0; sx < x1 && sx < kWidth; ++sx) {
+  for (int sy = y0; sy < y1; ++sy) {
+    for (int sx = x0; sx < x1; ++sx) {
       const Rgb& c = palette[frame[sy * kWidth + sx]];
+      if (!IsBlack(frame, sx, sy) && IsLonePoint(frame, sx, sy)) return Pack(c.r, c.g, c.b);
       r += c.r;
       g += c.g;
       b += c.b;
@@ -68,11 +86,34 @@ uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_heigh
   return Pack(r / n, g / n, b / n);
 }
 
-// One colour of a select graphic rendition, without its introducer and final byte.
+// The index of `rgb` among the 240 colours that terminals with 256 colours share (the 6 x 6 x 6
+// cube from 16, the greys from 232); -1 when it is not one of them.
+int StandardIndex(uint32_t rgb) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  auto level = [](int value) {
+    for (int i = 0; i < 6; ++i) {
+      if (kLevels[i] == value) return i;
+    }
+    return -1;
+  };
+  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
+  const int lr = level(r), lg = level(g), lb = level(b);
+  if (lr >= 0 && lg >= 0 && lb >= 0) return 16 + 36 * lr + 6 * lg + lb;
+  if (r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0) return 232 + (r - 8) / 10;
+  return -1;
+}
+
+// One colour of a select graphic rendition, without its introducer and final byte: by its
+// index where the 256-colour form names it exactly (shorter), else in 24 bits.
 void AppendColour(std::string& out, const char* kind, uint32_t rgb) {
   char code[32];
-  std::snprintf(code, sizeof code, "%s;2;%u;%u;%u", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
-                rgb & 0xFF);
+  const int index = StandardIndex(rgb);
+  if (index >= 0) {
+    std::snprintf(code, sizeof code, "%s;5;%d", kind, index);
+  } else {
+    std::snprintf(code, sizeof code, "%s;2;%u;%u;%u", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
+                  rgb & 0xFF);
+  }
   out += code;
 }
 
@@ -103,11 +144,14 @@ void TerminalVgaFrontEnd::EnterGraphics() {
   in_graphics_ = true;
   columns_ = rows_ = 0;
   drawn_.clear();
+  drawn_at_.reset();
+  waiting_.clear();
 }
 
 void TerminalVgaFrontEnd::LeaveGraphics() {
   if (!in_graphics_) return;
   in_graphics_ = false;
+  waiting_.clear();
   // Keys typed during the screen belong to it; none reaches the next program.
   if (raw_.Active()) {
     raw_.Leave(true);
@@ -121,12 +165,36 @@ void TerminalVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
   if (mode == 0x13) {
     EnterGraphics();
   } else {
+    // The screen's last picture is shown before it goes, as every other.
+    DrawWaiting();
     LeaveGraphics();
   }
 }
 
+void TerminalVgaFrontEnd::DrawWaiting() {
+  if (waiting_.empty() || !in_graphics_) return;
+  std::vector<uint8_t> frame;
+  frame.swap(waiting_);
+  DrawFrame(frame.data(), Clock::now());
+  waiting_.swap(frame);
+  waiting_.clear();  // kept for its capacity
+}
+
 void TerminalVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
   if (!in_graphics_) return;
+  // A terminal shows some 30 pictures a second: a frame that comes sooner after the last one
+  // drawn waits for its turn, in Delay, and is drawn then unless a newer one replaced it.
+  const auto now = Clock::now();
+  if (drawn_at_ && now < *drawn_at_ + kFrameInterval) {
+    waiting_.assign(frame_buffer, frame_buffer + kWidth * kHeight);
+    return;
+  }
+  waiting_.clear();
+  DrawFrame(frame_buffer, now);
+}
+
+void TerminalVgaFrontEnd::DrawFrame(const uint8_t* frame_buffer, Clock::time_point now) {
+  drawn_at_ = now;
   int columns = 80, rows = 24;
   raw_.Size(columns, rows);
   std::string out;
@@ -186,22 +254,36 @@ void TerminalVgaFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
 
 // One cell of two pixels (`top` over `bottom`), with as few colour changes as it takes: the
 // colours that the terminal has set already are used where they fit, a blank or a full block
-// where both pixels have one colour, and the lower half block where only the top matches the
-// background.
+// where both pixels have one colour. Black is kept as the background where it is one of the
+// two, so that the cells it leaves behind are blanks.
 void TerminalVgaFrontEnd::AppendCell(std::string& out, uint32_t top, uint32_t bottom) {
   constexpr const char* kUpperHalf = "\xe2\x96\x80";
   constexpr const char* kLowerHalf = "\xe2\x96\x84";
   constexpr const char* kFullBlock = "\xe2\x96\x88";
+  constexpr uint32_t kBlack = 0;
   if (top == bottom) {
     if (top == background_) {
       out += ' ';
-      return;
+    } else if (top == foreground_) {
+      out += kFullBlock;
+    } else if (top == kBlack) {
+      AppendColours(out, foreground_, kBlack);
+      out += ' ';
+    } else {
+      AppendColours(out, top, background_);
+      out += kFullBlock;
     }
-    if (top != foreground_) AppendColours(out, top, background_);
-    out += kFullBlock;
     return;
   }
-  if (bottom == background_ || top == foreground_) {
+  // The upper half in the foreground, or the lower: whichever needs fewer colours set; on a
+  // tie, the one that leaves black (or what is there) as the background.
+  auto changes = [&](uint32_t foreground, uint32_t background) {
+    return (foreground != foreground_) + (background != background_);
+  };
+  const int upper = changes(top, bottom);
+  const int lower = changes(bottom, top);
+  const bool use_upper = upper != lower ? upper < lower : top != kBlack;
+  if (use_upper) {
     AppendColours(out, top, bottom);
     out += kUpperHalf;
   } else {
@@ -250,12 +332,20 @@ void TerminalVgaFrontEnd::TakeKeys() {
 }
 
 void TerminalVgaFrontEnd::Delay(int duration_ms) {
-  using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(duration_ms);
   for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto now = Clock::now();
+    if (!waiting_.empty() && now >= *drawn_at_ + kFrameInterval) {
+      DrawWaiting();
+      now = Clock::now();
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
     if (left <= 0) break;
+    if (!waiting_.empty()) {
+      // Up to the waiting frame's turn, rounded up so as not to wake just before it.
+      const auto turn = *drawn_at_ + kFrameInterval - now;
+      left = std::min(left, std::chrono::ceil<std::chrono::milliseconds>(turn).count());
+    }
     // A lone Esc waits for the rest of its sequence as long as in the game's terminal.
     const bool pending = decoder_.Pending();
     const int timeout_ms =

@@ -1,12 +1,15 @@
-// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with upper
-// half-block characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the
-// picture's 4:3 and centred, once per frame shown. Keys typed in the terminal reach port 60h as
-// a press followed by its release (Esc as scan code 1). Waits sleep while they listen for keys.
-// Raw mode and the alternate screen last only while mode 13h is set; the terminal is left as it
-// was found, and keys typed during the screens are dropped, not handed on.
+// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with half-block
+// characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the picture's
+// 4:3 and centred. Only the cells that changed are written, for the newest frame shown, at most
+// about 30 times a second (as often as a terminal shows pictures). Keys typed in the terminal reach
+// port 60h as a press followed by its release (Esc as scan code 1). Waits sleep while they listen
+// for keys. Raw mode and the alternate screen last only while mode 13h is set; the terminal is left
+// as it was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,7 +41,14 @@ class TerminalVgaFrontEnd : public FrontEnd {
   uint8_t Port60() override { return port60_.Read(); }
 
  private:
+  using Clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds kFrameInterval{33};
+
   void EnterGraphics();
+  // Draws the cells of `frame_buffer` that differ from what the terminal shows.
+  void DrawFrame(const uint8_t* frame_buffer, Clock::time_point now);
+  // Draws the frame that waits for its turn, if any.
+  void DrawWaiting();
   void LeaveGraphics();
   // Reads what the terminal sent; the keys go to port 60h.
   void TakeInput();
@@ -59,6 +69,9 @@ class TerminalVgaFrontEnd : public FrontEnd {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<uint32_t> drawn_;
+  // When the last frame was drawn, and the newest frame shown since (empty: none waits).
+  std::optional<Clock::time_point> drawn_at_;
+  std::vector<uint8_t> waiting_;
   // The colours and the cursor the terminal has now; kNothingDrawn (or -1): not known.
   uint32_t foreground_ = 0xFFFFFFFF;
   uint32_t background_ = 0;
