@@ -14,7 +14,7 @@ namespace {
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
       &NewCommand(),      &SealCommand(),  &UnsealCommand(), &CodeCommand(),
-      &SaveShowCommand(), &CheckCommand(), &TestCommand(), &WebCommand(),
+      &SaveShowCommand(), &CheckCommand(), &TestCommand(),   &WebCommand(),
   };
   return commands;
 }
