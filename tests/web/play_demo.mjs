@@ -1,7 +1,7 @@
-// The demo's web page in the system's Chromium or Firefox, played as a person plays it: keys typed on the
-// page from the first screen to the finale, a save on the way, the page reloaded and the save
-// loaded, a save refused by a full storage, the screen's text, the live region, the canvas
-// against the glyphs the screen holds, DOS, the end screen and its button, and a save
+// The demo's web page in the system's Chromium or Firefox, played as a person plays it: keys
+// typed on the page from the first screen to the finale, a save on the way, the page reloaded
+// and the save loaded, a save refused by a full storage, the screen's text, the live region, the
+// canvas against the glyphs the screen holds, DOS, the end screen and its button, and a save
 // downloaded from the page loaded by the native engine. Any error in the browser's console
 // fails the test.
 //
@@ -25,7 +25,8 @@ if (!['chromium', 'firefox'].includes(browserName)) {
   process.exit(2);
 }
 // The screenshots' names say which browser took them.
-const shot = (what) => path.join(shots, `web-demo-${what}${browserName === 'chromium' ? '' : '-' + browserName}.png`);
+const shot = (what) =>
+  path.join(shots, `web-demo-${what}${browserName === 'chromium' ? '' : '-' + browserName}.png`);
 const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(shots, { recursive: true });
 const failures = [];
@@ -273,8 +274,8 @@ async function main() {
     check(JSON.stringify(await storedSave(page, saveName)) === JSON.stringify(saved),
       'the older save stays in the storage');
     // The bytes leave the page as a plain array: a typed array does not cross every driver.
-    check(JSON.stringify(await page.evaluate((name) => [...window.vellumor.saveBytes(name)], saveName))
-      === JSON.stringify(saved),
+    const kept = await page.evaluate((name) => [...window.vellumor.saveBytes(name)], saveName);
+    check(JSON.stringify(kept) === JSON.stringify(saved),
     'the older save stays in the game\'s folder');
 
     // A save downloaded from the page loads in the native engine.
@@ -417,7 +418,9 @@ async function main() {
     await browser.close();
     server.close();
     // The browsers' profiles and the copies of the game; the screenshots stay.
-    for (const folder of shots === scratch ? ['profile', 'phone-profile', 'downloads', 'native'] : ['']) {
+    const leftovers =
+      shots === scratch ? ['profile', 'phone-profile', 'downloads', 'native'] : [''];
+    for (const folder of leftovers) {
       fs.rmSync(path.join(scratch, folder), { recursive: true, force: true });
     }
   }

@@ -27,6 +27,9 @@ export function parseArguments(words, required) {
   return options;
 }
 
+const missing = (program) =>
+  Promise.reject(new Error(program + ' is missing (scripts/deps.sh installs it)'));
+
 // The system's Chromium, or with `browser: 'firefox'` the system's Firefox (Debian's ESR, driven
 // over WebDriver BiDi). Chromium runs as root only without its sandbox. `downloads` is the folder
 // that a download from the page goes to without asking: Firefox takes it from its profile's
@@ -35,9 +38,7 @@ export function parseArguments(words, required) {
 export function launchBrowser({ browser = 'chromium', downloads, touch = false, ...extra } = {}) {
   if (browser === 'firefox') {
     const executablePath = process.env.VELLUMOR_FIREFOX || '/usr/bin/firefox-esr';
-    if (!fs.existsSync(executablePath)) {
-      return Promise.reject(new Error(executablePath + ' is missing (scripts/deps.sh installs it)'));
-    }
+    if (!fs.existsSync(executablePath)) return missing(executablePath);
     const prefs = {
       // Sound without a gesture first, as Chromium's --autoplay-policy below.
       'media.autoplay.default': 0,
@@ -66,9 +67,7 @@ export function launchBrowser({ browser = 'chromium', downloads, touch = false, 
       extraPrefsFirefox: prefs, env: { ...process.env, MOZ_HEADLESS: '1' }, ...extra });
   }
   const executablePath = process.env.VELLUMOR_CHROMIUM || '/usr/bin/chromium';
-  if (!fs.existsSync(executablePath)) {
-    return Promise.reject(new Error(executablePath + ' is missing (scripts/deps.sh installs it)'));
-  }
+  if (!fs.existsSync(executablePath)) return missing(executablePath);
   const args = ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'];
   return puppeteer.launch({ executablePath, headless: true, args, ...extra });
 }
