@@ -142,7 +142,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.operands.size() > 1) {
-    std::fputs(Usage(options).c_str(), stderr);
+    std::fprintf(stderr, "vellumor: one game at a time, but %s and %s are named (try --help)\n",
+                 parsed.operands[0].c_str(), parsed.operands[1].c_str());
     return 2;
   }
   std::string transcript_error;

@@ -1,12 +1,14 @@
 // check [DIR | FILE] [--all] [--verbose] [--strict]: the engine's syntax check of a game as a
 // batch job, every report on one line, one mistake's cascade of reports on the first of them.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -256,6 +258,15 @@ std::string Counted(size_t n, const char* what) {
   return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
 }
 
+bool IsSetupIni(const std::string& name) {
+  static constexpr std::string_view kName = "SETUP.INI";
+  if (name.size() != kName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+  }
+  return true;
+}
+
 int CheckGame(const CheckOptions& options, ListedReports& reports) {
   // A game text file named directly is checked without a SETUP.INI, with the default settings.
   std::string file_name;
@@ -265,8 +276,9 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
     std::error_code error;
     std::filesystem::path dir = path;
     if (std::filesystem::is_regular_file(path, error)) {
-      file_name = path.filename().string();
       dir = path.parent_path();
+      // A game's SETUP.INI stands for its folder, as it does for the engine's command line.
+      if (!IsSetupIni(path.filename().string())) file_name = path.filename().string();
       if (file_name.size() >= std::tuple_size_v<decltype(Settings::TextFileName)>) {
         throw ToolError(argument + ": the name is too long for the engine");
       }
@@ -366,7 +378,8 @@ const Command& CheckCommand() {
       "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
       "the current directory by default), or over the game text file FILE with the default\n"
       "settings, as a batch job: every report on one line as FILE:LINE: MESSAGE, with the\n"
-      "name it is about, then the integrity code and the number of reports.\n"
+      "name it is about, then the integrity code and the number of reports. A SETUP.INI\n"
+      "named as FILE stands for its folder.\n"
       "One mistake often gives a cascade of reports; only its first is listed, followed by\n"
       "\"(N more reports follow from it)\". --all lists every report in the engine's order.\n"
       "--verbose adds the engine routine that found each report, in parentheses.\n"

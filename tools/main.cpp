@@ -14,7 +14,7 @@ namespace {
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
       &NewCommand(),      &SealCommand(),  &UnsealCommand(), &CodeCommand(),
-      &SaveShowCommand(), &CheckCommand(), &TestCommand(), &WebCommand(),
+      &SaveShowCommand(), &CheckCommand(), &TestCommand(),   &WebCommand(),
   };
   return commands;
 }
@@ -67,6 +67,14 @@ int Main(const Arguments& arguments) {
     }
   }
   if (chosen == nullptr) {
+    // The first word of a command of two ("save" of "save show") names the whole command.
+    for (const Command* command : Commands()) {
+      const auto words = Words(command->name);
+      if (words.size() > 1 && words[0] == arguments[0]) {
+        throw ToolError("\"" + arguments[0] + "\" is " + command->name + " " + command->synopsis +
+                        " (try vellumor-tool --help)");
+      }
+    }
     throw ToolError("unknown command \"" + arguments[0] + "\" (try vellumor-tool --help)");
   }
   return chosen->run(

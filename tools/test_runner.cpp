@@ -4,6 +4,7 @@
 // commands, checking every line that was seen.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,14 @@ std::vector<Test> ParseTestFile(const std::string& path) {
 // Ends a run when the commands are used up.
 struct CommandsDone {};
 
+// Ends a run that goes on and on without coming back to the command line: a start place whose
+// description kills the player with a message starts the game again for ever, a pause each time.
+struct GameRunsAway {};
+
+// The pause dots and "more" arrows answered for one command (or the start): far beyond any game
+// that comes back to its command line.
+constexpr int kMostAnswers = 1000;
+
 // Reader mode for a test: the commands come from the test; the pause dot and the "more" arrow
 // are answered with Enter; the text is cut into what each command brought.
 class RunnerFrontEnd : public FrontEnd {
@@ -139,11 +148,15 @@ class RunnerFrontEnd : public FrontEnd {
     if (taken_ < pending_.keys.size() && wait == pending_wait_) return pending_.keys[taken_++];
     pending_ = LineKeys{};
     taken_ = 0;
-    if (wait == KeyWait::Pause || wait == KeyWait::More) return Key{Key::Kind::Pressed, 13, 0x1C};
+    if (wait == KeyWait::Pause || wait == KeyWait::More) {
+      if (++answers_ > kMostAnswers) throw GameRunsAway{};
+      return Key{Key::Kind::Pressed, 13, 0x1C};
+    }
     if (wait == KeyWait::Choice && next_ == 0) error_at_start_ = true;
     // The text of the last command is taken by Finish.
     if (next_ == commands_.size() || error_at_start_) throw CommandsDone{};
     texts_.push_back(lines_.TakeText());
+    answers_ = 0;
     auto keys = KeysForLine(commands_[next_++], wait, lines_.CodePage());
     pending_ = keys ? std::move(*keys) : LineKeys{};
     pending_wait_ = wait;
@@ -188,12 +201,14 @@ class RunnerFrontEnd : public FrontEnd {
   KeyWait pending_wait_ = KeyWait::Key;
   std::vector<std::string> texts_;
   bool error_at_start_ = false;
+  int answers_ = 0;  // since the last command
 };
 
 struct Play {
   std::vector<std::string> texts;  // before the first command, then after each
   size_t commands_taken = 0;
-  bool ended = false;  // the game ended by itself
+  bool ended = false;     // the game ended by itself
+  bool ran_away = false;  // it never came back to the command line
   int exit_code = 0;
   bool error_at_start = false;
 };
@@ -247,6 +262,8 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
       play.exit_code = end.exit_code;
       play.ended = true;
     } catch (const CommandsDone&) {
+    } catch (const GameRunsAway&) {
+      play.ran_away = true;
     }
     pc.Flush();
   }
@@ -254,6 +271,20 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
   play.commands_taken = front_end.CommandsTaken();
   play.error_at_start = front_end.ErrorAtStart();
   return play;
+}
+
+// True when a saved game in GAME_DIR holds this save name, as LOAD looks for it: its words
+// joined by single blanks, in any letter case.
+bool HoldsSave(const fs::path& game_dir, const std::string& save_name) {
+  std::istringstream words(save_name);
+  std::string name;
+  for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
+  ScratchGame scratch(game_dir);
+  RunnerFrontEnd front_end({});
+  Pc pc(front_end);
+  Engine engine(pc);
+  return engine.saves.FindSave(reinterpret_cast<const uint8_t*>(name.data()),
+                               static_cast<uint16_t>(std::min<size_t>(name.size(), 255))) != 0;
 }
 
 // The text with each line end also read as a blank, so that a fragment may run on over the
@@ -291,13 +322,21 @@ void PrintText(const std::string& text) {
 
 // Runs one test; prints its failures. True when it passed.
 bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test, bool verbose) {
+  if (!test.from_save.empty() && !HoldsSave(game_dir, test.from_save)) {
+    std::printf("%s:%d: no saved game of the name \"%s\" in %s\n", file.c_str(), test.line,
+                test.from_save.c_str(), game_dir.string().c_str());
+    return false;
+  }
   std::vector<std::string> commands;
   if (!test.from_save.empty()) commands.push_back("load " + test.from_save);
   for (const Step& step : test.steps) commands.push_back(step.command);
   const Play play = PlayCommands(game_dir, commands);
   if (play.error_at_start) {
     std::fputs(play.texts.empty() ? "" : play.texts.front().c_str(), stderr);
-    throw ToolError(game_dir.string() + ": the game cannot be started (an error was reported)");
+    throw ToolError(game_dir.string() +
+                    ": the game cannot be started (it reported the error above before its first "
+                    "command; vellumor-tool check " +
+                    game_dir.string() + " lists what to mend)");
   }
   const size_t skipped = test.from_save.empty() ? 0 : 1;  // the LOAD's own text
   if (verbose) {
@@ -334,6 +373,17 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
   };
   check_text(test.start_checks, skipped,
              test.from_save.empty() ? "at the start" : "after the load");
+  if (play.ran_away) {
+    const size_t step = play.commands_taken - std::min(play.commands_taken, skipped);
+    const int line = step == 0 ? test.line : test.steps[step - 1].line;
+    const std::string after =
+        step == 0 ? std::string("the start") : "\"> " + test.steps[step - 1].command + "\"";
+    std::printf(
+        "%s:%d: the game ran on after %s without waiting for a command (%d pauses answered): "
+        "does a place kill the player as it is described?\n",
+        file.c_str(), line, after.c_str(), kMostAnswers);
+    return false;
+  }
   for (size_t i = 0; i < test.steps.size(); ++i) {
     const Step& step = test.steps[i];
     if (skipped + i >= play.commands_taken) {
@@ -400,6 +450,13 @@ int Record(const Arguments& arguments) {
     for (std::string line; std::getline(text, line);) {
       if (!Trimmed(line).empty()) std::printf("%s\n", AsCheck(line).c_str());
     }
+  }
+  if (play.ran_away) {
+    std::fprintf(stderr,
+                 "vellumor-tool: the game ran on without waiting for a command after %zu of the "
+                 "%zu commands (%d pauses answered)\n",
+                 play.commands_taken, commands.size(), kMostAnswers);
+    return kExitMismatch;
   }
   if (play.commands_taken < commands.size()) {
     std::fprintf(stderr, "vellumor-tool: the game ended after %zu of the %zu commands\n",

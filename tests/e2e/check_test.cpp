@@ -155,6 +155,23 @@ TEST(Check, AFileNamedDirectlyGetsWarningsForTheSetupIniBesideIt) {
   EXPECT_EQ(run.exit_code, 0);
 }
 
+// A game's SETUP.INI named on the command line stands for its folder, in any letter case, as it
+// does for the engine: its settings are read and reported, not taken for a game text.
+TEST(Check, ASetupIniNamedDirectlyChecksItsFolder) {
+  TempDir dir;
+  for (const char* argument : {"upper/SETUP.INI", "lower/setup.ini"}) {
+    const std::string path = argument;
+    std::filesystem::create_directories(dir.path() + "/" + path.substr(0, path.find('/')));
+    dir.Write(path, "SETUPINI\r\nFILE=GAME.TXT\r\nSOUND = ON\r\n");
+    dir.Write(path.substr(0, path.find('/')) + "/GAME.TXT",
+              testing::SealGameText(Game("M (A hall.)\r\nN: G NOWHERE\r\n"), kKey));
+    const auto run = RunProgram("vellumor-tool", {"check", argument}, dir.path(), "");
+    EXPECT_EQ(Reports(run), "SETUP.INI:3: Bad line.\nGAME.TXT:9: Position not found: NOWHERE\n")
+        << argument;
+    EXPECT_EQ(run.exit_code, 1) << argument;
+  }
+}
+
 TEST(Check, BadOptionsAreRefused) {
   TempDir dir;
   const auto run = RunProgram("vellumor-tool", {"check", "--bogus"}, dir.path(), "");

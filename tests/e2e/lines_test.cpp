@@ -432,6 +432,9 @@ TEST(TestRunner, ABrokenGameCannotBeRead) {
   const auto run = RunProgram("vellumor-tool", {"test", dir.path(), "F"}, dir.path(), "");
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_NE(run.err.find("the game cannot be started"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("vellumor-tool check " + dir.path() + " lists what to mend"),
+            std::string::npos)
+      << run.err;
 }
 
 TEST(TestRunner, ARecordedFilePassesAndTheGameDirectoryStaysAsItWas) {
@@ -460,6 +463,44 @@ TEST(TestRunner, ATestFromASavedGame) {
   const auto run = RunProgram("vellumor-tool", {"test", game.dir.path(), "F"}, game.dir.path(), "");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_TRUE(LinesInOrder(run.out, {"2 passed, 0 failed"}));
+
+  // A save name that no saved game holds fails the test rather than play it from the start.
+  game.dir.Write("F", "* lit from SECOND\n!Nothing\n* from a name of two words from FI  RST\n");
+  const auto missing =
+      RunProgram("vellumor-tool", {"test", game.dir.path(), "F"}, game.dir.path(), "");
+  EXPECT_EQ(missing.exit_code, 1) << missing.out;
+  EXPECT_TRUE(LinesInOrder(
+      missing.out,
+      {"F:1: no saved game of the name \"SECOND\" in " + game.dir.path(),
+       "F:1: test \"lit\" failed",
+       "F:3: no saved game of the name \"FI  RST\" in " + game.dir.path(), "0 passed, 2 failed"}));
+}
+
+// A game that never comes back to its command line (its start place kills the player with a
+// message as it is described) fails its test in a moment instead of running for ever.
+TEST(TestRunner, AGameThatNeverWaitsForACommandFailsTheTest) {
+  TempDir dir;
+  static constexpr uint8_t kKey[4] = {0x10, 0x20, 0x30, 0x40};
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write(
+      "GAME.TXT",
+      testing::SealGameText(
+          "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=PIT\r\n[PIT]\r\n{ M (You fall.) D }\r\n",
+          kKey));
+  dir.Write("F", "* falls\n> look\n");
+  const auto run = RunProgram("vellumor-tool", {"test", dir.path(), "F"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_TRUE(LinesInOrder(run.out, {"F:1: test \"falls\" failed", "0 passed, 1 failed"}));
+  EXPECT_NE(run.out.find("F:1: the game ran on after the start without waiting for a command"),
+            std::string::npos)
+      << run.out;
+  dir.Write("commands", "look\n");
+  const auto record =
+      RunProgram("vellumor-tool", {"test", "--record", dir.path(), "commands"}, dir.path(), "");
+  EXPECT_EQ(record.exit_code, 1);
+  EXPECT_NE(record.err.find("the game ran on without waiting for a command after 0 of the 1"),
+            std::string::npos)
+      << record.err;
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ TEST(Tool, BadInputGetsOneLineAndAnExitCode) {
       {{"seal", "GOOD.TXT"}, "seal takes IN and OUT (try vellumor-tool --help)"},
       {{"code"}, "code takes one FILE (try vellumor-tool --help)"},
       {{"frob"}, "unknown command \"frob\" (try vellumor-tool --help)"},
+      // The first word of "save show" alone names the command it begins.
+      {{"save", "GAME.TSG"}, "\"save\" is save show FILE (try vellumor-tool --help)"},
   };
   for (const Case& c : cases) {
     const auto run = Tool(dir, c.args);
