@@ -111,6 +111,8 @@ def main():
         script.write("SECTIONS\n{\n  .text.start_up :\n  {\n")
         for symbol in symbols:
             script.write(f"    *(.text.{symbol} .text.unlikely.{symbol} .text.startup.{symbol})\n")
+        # Every exit runs _fini, which would otherwise stand alone at the far end of the code.
+        script.write("    KEEP(*(SORT_NONE(.fini)))\n")
         script.write("  }\n}\nINSERT BEFORE .text;\n")
     print(f"{len(symbols)} functions written to {args.out}")
 

@@ -280,6 +280,7 @@ SECTIONS
     *(.text._init .text.unlikely._init .text.startup._init)
     *(.text.atexit .text.unlikely.atexit .text.startup.atexit)
     *(.text.main .text.unlikely.main .text.startup.main)
+    KEEP(*(SORT_NONE(.fini)))
   }
 }
 INSERT BEFORE .text;
