@@ -8,7 +8,10 @@ place, it keeps the code of play, saving, the other front ends and the tools' pa
 memory until they run. The order changes where code lies, never what it does: a list that has
 grown stale only costs memory again. Run after larger changes to the start:
 
-  bench/start_up_order.py [--engine build/bin/vellumor] [--ring DIR]
+  bench/start_up_order.py [--engine build/bin/vellumor] [--ring DIR] [--add]
+
+--add keeps the functions listed already, so that one list serves builds of several types (a
+Release build for the benchmarks, RelWithDebInfo for ./test): run it once for each.
 
 Needs valgrind (callgrind) and binutils (nm); the build must have -ffunction-sections.
 """
@@ -80,6 +83,7 @@ def main():
     parser.add_argument("--engine", default=os.path.join(SOURCE, "build", "bin", "vellumor"))
     parser.add_argument("--ring", default=RING)
     parser.add_argument("--out", default=os.path.join(SOURCE, "engine", "start_up.ld"))
+    parser.add_argument("--add", action="store_true", help="keep the functions listed already")
     args = parser.parse_args()
     engine = os.path.abspath(args.engine)
 
@@ -96,6 +100,11 @@ def main():
             by_address.setdefault(int(raw_parts[0], 16), set()).add(raw_parts[2])
 
     symbols = set()
+    if args.add and os.path.exists(args.out):
+        with open(args.out) as listed:
+            for line in listed:
+                if line.startswith("    *(.text."):
+                    symbols.add(line.split()[0][len("*(.text."):])
     for terminal in (False, True):
         names, addresses = executed(engine, args.ring, terminal)
         for name in names:
