@@ -40,10 +40,21 @@ void RemoveLeftScratchDirectories(const std::filesystem::path& temp) {
   }
 }
 
+// Every input writes its files and the engine reads them back: in memory (/dev/shm) that costs
+// no disk, unless TMPDIR names a folder of its own.
+std::filesystem::path ScratchParent() {
+  std::error_code ignored;
+  const char* tmpdir = std::getenv("TMPDIR");
+  if ((tmpdir == nullptr || tmpdir[0] == '\0') && access("/dev/shm", W_OK | X_OK) == 0 &&
+      std::filesystem::is_directory("/dev/shm", ignored)) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path(ignored);
+}
+
 void EnterScratchDirectory() {
   static const bool entered = [] {
-    std::error_code ignored;
-    const std::filesystem::path temp = std::filesystem::temp_directory_path(ignored);
+    const std::filesystem::path temp = ScratchParent();
     RemoveLeftScratchDirectories(temp);
     std::string pattern = (temp / (kScratchPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) return false;
@@ -77,3 +88,10 @@ void ClearScratchDirectory(const std::string& keep) {
 }
 
 }  // namespace vellumor::fuzzing
+
+// AddressSanitizer keeps freed memory aside to catch a late use; its default of 256 MB filled
+// within seconds and held the process at 490 MB. One input frees far less than 64 MB, so a use
+// after free within a run is still caught.
+extern "C" const char* __asan_default_options() {
+  return "quarantine_size_mb=64";
+}
