@@ -173,9 +173,14 @@ void Pc::WriteError(std::string_view text) {
 
 void Pc::Flush() {
   if (pending_output_.empty()) return;
-  std::string out;
+  // Shown from a buffer of its own, so that output while it is shown queues behind it; the two
+  // buffers take turns and keep their room, instead of growing a new one after every flush.
+  std::string out = std::move(spare_output_);
+  out.clear();
   out.swap(pending_output_);
   front_end_.ShowOutput(out, screen_);
+  out.clear();
+  spare_output_ = std::move(out);
 }
 
 // Text in mode 13h: the BIOS draws each glyph into an 8 x 8 cell of the frame buffer, in colour
