@@ -196,7 +196,10 @@ void Pc::WriteGraphics(std::string_view bytes) {
     screen_.Write(std::string_view(&c, 1));
     if (screen_.ScrollCount() != scrolls) {
       // Scroll the picture by one text row as the BIOS does, and draw the glyph in the row above.
-      std::memmove(frame, frame + kVgaWidth * 8, kVgaWidth * (kVgaHeight - 8));
+      // Line by line: no copy overlaps (a sanitizer build moves overlapping bytes one by one).
+      for (int y = 8; y < kVgaHeight; ++y) {
+        std::memcpy(frame + (y - 8) * kVgaWidth, frame + y * kVgaWidth, kVgaWidth);
+      }
       std::fill(frame + kVgaWidth * (kVgaHeight - 8), frame + kVgaWidth * kVgaHeight, 0);
     }
     if (!glyph) continue;
