@@ -5,9 +5,10 @@ set -euo pipefail
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets; clang-tidy
 # runs the checks of .clang-tidy (scripts/tidy.sh).
 # frotz (dfrotz), valgrind and time: the side-by-side benchmarks of bench/compare.py.
-# emscripten builds the web page's module; chromium runs the browser tests (with Node.js and npm).
+# emscripten builds the web page's module; chromium and firefox-esr run the browser tests (with
+# Node.js and npm).
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsdl2-dev tmux
-  clang libclang-rt-dev procps frotz valgrind time clang-tidy emscripten chromium)
+  clang libclang-rt-dev procps frotz valgrind time clang-tidy emscripten chromium firefox-esr)
 # An X server of the tests' own for the window.
 packages+=(xvfb)
 # Data only, taken without the packages it recommends (they would set up the Linux console):

@@ -1,22 +1,33 @@
-// The demo's web page in the system's Chromium, played as a person plays it: keys typed on the
-// page from the first screen to the finale, a save on the way, the page reloaded and the save
-// loaded, a save refused by a full storage, the screen's text, the live region, the canvas
-// against the glyphs the screen holds, DOS, the end screen and its button, and a save
+// The demo's web page in the system's Chromium or Firefox, played as a person plays it: keys
+// typed on the page from the first screen to the finale, a save on the way, the page reloaded
+// and the save loaded, a save refused by a full storage, the screen's text, the live region, the
+// canvas against the glyphs the screen holds, DOS, the end screen and its button, and a save
 // downloaded from the page loaded by the native engine. Any error in the browser's console
 // fails the test.
 //
 //   node play_demo.mjs --page DIR --vellumor PATH --demo DIR [--shots DIR]
+//                      [--browser chromium|firefox]
 // Exit codes: 0 passed, 1 failed, 77 skipped (the browser cannot start here).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchBrowser, serveFolder, parseArguments, flat, sleep } from './web_support.mjs';
+import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep }
+  from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
 const shots = options.shots || scratch;
+const browserName = options.browser || 'chromium';
+if (!['chromium', 'firefox'].includes(browserName)) {
+  console.log('--browser is chromium or firefox');
+  process.exit(2);
+}
+// The screenshots' names say which browser took them.
+const shot = (what) =>
+  path.join(shots, `web-demo-${what}${browserName === 'chromium' ? '' : '-' + browserName}.png`);
+const downloads = path.join(scratch, 'downloads');
 fs.mkdirSync(shots, { recursive: true });
 const failures = [];
 const consoleErrors = [];
@@ -197,12 +208,15 @@ async function storedSave(page, name) {
 async function main() {
   let browser;
   try {
-    browser = await launchBrowser({ userDataDir: path.join(scratch, 'profile') });
+    fs.mkdirSync(downloads);
+    browser = await launchBrowser({ browser: browserName, downloads,
+      userDataDir: path.join(scratch, 'profile') });
   } catch (error) {
     console.log('SKIPPED: the browser cannot start here: ' + error.message);
     process.exit(77);
   }
   const server = await serveFolder(options.page);
+  let phoneBrowser = null;
   try {
     // From the folder itself: the first screen.
     const local = await openPage(browser, 'file://' + path.resolve(options.page, 'index.html'));
@@ -216,7 +230,7 @@ async function main() {
       'screenText() shows the first place');
     await play(page, 'dos');
     for (const command of BEFORE_SAVE) await play(page, command);
-    await compareCanvasWithGlyphs(page, path.join(shots, 'web-demo-text.png'));
+    await compareCanvasWithGlyphs(page, shot('text'));
     const saves = await page.evaluate(() => window.vellumor.saves());
     check(saves.length === 1, 'one saved game is listed: ' + saves);
     const saveName = saves[0];
@@ -259,21 +273,23 @@ async function main() {
     await page.evaluate(() => { IDBObjectStore.prototype.put = window.__put; });
     check(JSON.stringify(await storedSave(page, saveName)) === JSON.stringify(saved),
       'the older save stays in the storage');
-    check(JSON.stringify([...await page.evaluate((name) => window.vellumor.saveBytes(name), saveName)
-      .then((bytes) => Object.values(bytes))]) === JSON.stringify(saved),
+    // The bytes leave the page as a plain array: a typed array does not cross every driver.
+    const kept = await page.evaluate((name) => [...window.vellumor.saveBytes(name)], saveName);
+    check(JSON.stringify(kept) === JSON.stringify(saved),
     'the older save stays in the game\'s folder');
 
     // A save downloaded from the page loads in the native engine.
-    const downloads = path.join(scratch, 'downloads');
-    fs.mkdirSync(downloads);
-    const session = await page.createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await allowDownloads(page, browserName, downloads);
     const links = await page.$$('#save-list a');
     check(links.length === 1, 'the page offers the save for download');
     if (links.length > 0) await links[0].click();
     const downloaded = path.join(downloads, saveName);
-    for (let i = 0; i < 100 && !fs.existsSync(downloaded); ++i) await sleep(50);
+    // Firefox makes the file first and fills it after: the download is done when the bytes are.
+    const whole = () => fs.existsSync(downloaded)
+      && JSON.stringify([...fs.readFileSync(downloaded)]) === JSON.stringify(saved);
+    for (let i = 0; i < 100 && !whole(); ++i) await sleep(50);
     check(fs.existsSync(downloaded), 'the save is downloaded as ' + saveName);
+    check(whole(), 'the downloaded save has the stored bytes');
     if (fs.existsSync(downloaded)) {
       const native = path.join(scratch, 'native');
       fs.mkdirSync(native);
@@ -329,13 +345,13 @@ async function main() {
       });
       if (!finaleShown && lit > 50) {
         finaleShown = true;
-        await page.screenshot({ path: path.join(shots, 'web-demo-finale.png') });
+        await page.screenshot({ path: shot('finale') });
       }
       if (finaleShown || i > 40) await page.keyboard.press('Escape');
     }
     check(finaleShown, 'the finale runs in the canvas, in mode 13h');
     check(await page.evaluate(() => window.vellumor.ended()), 'the game ends after the finale');
-    await page.screenshot({ path: path.join(shots, 'web-demo-ended.png') });
+    await page.screenshot({ path: shot('ended') });
     check(await page.evaluate(() => getComputedStyle(document.getElementById('ended')).display !== 'none'
       && document.getElementById('ended-text').textContent === 'The game has ended'),
     'the page says that the game has ended');
@@ -364,8 +380,13 @@ async function main() {
     await page.keyboard.up('Control');
     await page.waitForFunction(() => window.vellumor.ended(), { polling: 50, timeout: 5000 });
 
-    // A touch screen: a bar of the keys that a phone's keyboard lacks.
-    const phone = await browser.newPage();
+    // A touch screen: a bar of the keys that a phone's keyboard lacks. Firefox is one only when
+    // started as one.
+    if (browserName === 'firefox') {
+      phoneBrowser = await launchBrowser({ browser: browserName, touch: true,
+        userDataDir: path.join(scratch, 'phone-profile') });
+    }
+    const phone = await (phoneBrowser || browser).newPage();
     await phone.emulate({ userAgent: 'Mozilla/5.0 (Linux; Android 14) Mobile',
       viewport: { width: 412, height: 900, deviceScaleFactor: 2, isMobile: true, hasTouch: true } });
     phone.on('pageerror', (error) => consoleErrors.push(error.message));
@@ -390,11 +411,18 @@ async function main() {
     await whenIdle(phone);
     check((await phone.evaluate(() => window.vellumor.screenText())).includes('THE GOLDEN COMET'),
       'the phone\'s keyboard types commands');
-    await phone.screenshot({ path: path.join(shots, 'web-demo-phone.png') });
+    await phone.screenshot({ path: shot('phone') });
     await phone.close();
   } finally {
+    if (phoneBrowser) await phoneBrowser.close();
     await browser.close();
     server.close();
+    // The browsers' profiles and the copies of the game; the screenshots stay.
+    const leftovers =
+      shots === scratch ? ['profile', 'phone-profile', 'downloads', 'native'] : [''];
+    for (const folder of leftovers) {
+      fs.rmSync(path.join(scratch, folder), { recursive: true, force: true });
+    }
   }
   check(consoleErrors.length === 0, 'no errors in the console: ' + consoleErrors.join(' | '));
   if (failures.length > 0) {

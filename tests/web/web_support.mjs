@@ -1,4 +1,4 @@
-// What the browser tests and the web benchmark share: the system's Chromium through
+// What the browser tests and the web benchmark share: the system's Chromium or Firefox through
 // puppeteer-core, a small static web server, the command line and the flattened text.
 import fs from 'node:fs';
 import http from 'node:http';
@@ -27,14 +27,56 @@ export function parseArguments(words, required) {
   return options;
 }
 
-// Debian's Chromium; as root it runs only without its sandbox.
-export function launchBrowser(extra = {}) {
-  const executablePath = process.env.VELLUMOR_CHROMIUM || '/usr/bin/chromium';
-  if (!fs.existsSync(executablePath)) {
-    return Promise.reject(new Error(executablePath + ' is missing (scripts/deps.sh installs it)'));
+const missing = (program) =>
+  Promise.reject(new Error(program + ' is missing (scripts/deps.sh installs it)'));
+
+// The system's Chromium, or with `browser: 'firefox'` the system's Firefox (Debian's ESR, driven
+// over WebDriver BiDi). Chromium runs as root only without its sandbox. `downloads` is the folder
+// that a download from the page goes to without asking: Firefox takes it from its profile's
+// settings, Chromium from the page's session (see allowDownloads). Firefox emulates no touch
+// screen per page: `touch` starts it as one (a coarse pointer, touch points) for all its pages.
+export function launchBrowser({ browser = 'chromium', downloads, touch = false, ...extra } = {}) {
+  if (browser === 'firefox') {
+    const executablePath = process.env.VELLUMOR_FIREFOX || '/usr/bin/firefox-esr';
+    if (!fs.existsSync(executablePath)) return missing(executablePath);
+    const prefs = {
+      // Sound without a gesture first, as Chromium's --autoplay-policy below.
+      'media.autoplay.default': 0,
+      'media.autoplay.blocking_policy': 0,
+    };
+    if (touch) {
+      Object.assign(prefs, {
+        'ui.primaryPointerCapabilities': 1,  // coarse, no hover
+        'ui.allPointerCapabilities': 1,
+        'dom.w3c_touch_events.enabled': 1,
+        'dom.maxtouchpoints.testing.value': 5,
+      });
+    }
+    if (downloads) {
+      Object.assign(prefs, {
+        'browser.download.folderList': 2,
+        'browser.download.dir': downloads,
+        'browser.download.useDownloadDir': true,
+        'browser.download.always_ask_before_handling_new_types': false,
+        'browser.download.start_downloads_in_tmp_dir': false,
+        'browser.download.alwaysOpenPanel': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+      });
+    }
+    return puppeteer.launch({ browser: 'firefox', executablePath, headless: true,
+      extraPrefsFirefox: prefs, env: { ...process.env, MOZ_HEADLESS: '1' }, ...extra });
   }
+  const executablePath = process.env.VELLUMOR_CHROMIUM || '/usr/bin/chromium';
+  if (!fs.existsSync(executablePath)) return missing(executablePath);
   const args = ['--no-sandbox', '--disable-gpu', '--autoplay-policy=no-user-gesture-required'];
   return puppeteer.launch({ executablePath, headless: true, args, ...extra });
+}
+
+// Lets `page` download into the folder given to launchBrowser (Chromium asks for it per session).
+export async function allowDownloads(page, browser, downloads) {
+  if (browser === 'firefox') return;
+  const session = await page.createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 }
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
