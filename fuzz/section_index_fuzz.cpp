@@ -17,7 +17,7 @@ using namespace vellumor;
 class KeptReports : public ReportPolicy {
  public:
   void Report(Engine&, const char* where, const char* what, uint16_t) override {
-    kept += std::string(where) + ": " + what + "\n";
+    kept.append(where).append(": ").append(what).append("\n");
   }
   std::string kept;
 };

@@ -173,9 +173,14 @@ void Pc::WriteError(std::string_view text) {
 
 void Pc::Flush() {
   if (pending_output_.empty()) return;
-  std::string out;
+  // Shown from a buffer of its own, so that output while it is shown queues behind it; the two
+  // buffers take turns and keep their room, instead of growing a new one after every flush.
+  std::string out = std::move(spare_output_);
+  out.clear();
   out.swap(pending_output_);
   front_end_.ShowOutput(out, screen_);
+  out.clear();
+  spare_output_ = std::move(out);
 }
 
 // Text in mode 13h: the BIOS draws each glyph into an 8 x 8 cell of the frame buffer, in colour
@@ -191,7 +196,10 @@ void Pc::WriteGraphics(std::string_view bytes) {
     screen_.Write(std::string_view(&c, 1));
     if (screen_.ScrollCount() != scrolls) {
       // Scroll the picture by one text row as the BIOS does, and draw the glyph in the row above.
-      std::memmove(frame, frame + kVgaWidth * 8, kVgaWidth * (kVgaHeight - 8));
+      // Line by line: no copy overlaps (a sanitizer build moves overlapping bytes one by one).
+      for (int y = 8; y < kVgaHeight; ++y) {
+        std::memcpy(frame + (y - 8) * kVgaWidth, frame + y * kVgaWidth, kVgaWidth);
+      }
       std::fill(frame + kVgaWidth * (kVgaHeight - 8), frame + kVgaWidth * kVgaHeight, 0);
     }
     if (!glyph) continue;

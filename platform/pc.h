@@ -219,6 +219,7 @@ class Pc {
   std::optional<DosDate> fixed_date_;
   std::optional<DosTime> fixed_time_;
   std::string pending_output_;
+  std::string spare_output_;                   // the buffer of the last flush, kept for its room
   mutable std::vector<uint8_t> frame_buffer_;  // empty until Frame() makes it
   std::vector<int> file_descriptors_;          // index: DOS handle; -1: free
   std::vector<std::string> file_paths_;        // index: DOS handle; the host path it was opened by

@@ -1,6 +1,7 @@
 #include "platform/text_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vellumor {
 
@@ -13,6 +14,7 @@ void TextScreen::Reset(int columns, int rows) {
   rows_ = std::max(rows, 1);
   cursor_column_ = 0;
   cursor_row_ = 0;
+  top_row_ = 0;
   cells_.assign(static_cast<size_t>(columns_) * rows_, ' ');
 }
 
@@ -22,15 +24,41 @@ void TextScreen::NewLine() {
     ++cursor_row_;
     return;
   }
-  std::copy(cells_.begin() + columns_, cells_.end(), cells_.begin());
-  std::fill(cells_.end() - columns_, cells_.end(), ' ');
+  // The top row leaves the screen and comes back blank as the bottom one.
+  std::memset(RowStart(0), ' ', static_cast<size_t>(columns_));
+  top_row_ = (top_row_ + 1) % rows_;
   ++scroll_count_;
 }
 
+namespace {
+
+// Bytes 7, 8, 9, 10 and 13 move the cursor or beep; every other byte is a glyph.
+bool IsGlyph(uint8_t byte) {
+  constexpr uint32_t kControls = 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 13;
+  return byte > 13 || ((kControls >> byte) & 1u) == 0;
+}
+
+}  // namespace
+
 int TextScreen::Write(std::string_view bytes) {
   int bells = 0;
-  for (char c : bytes) {
-    const auto byte = static_cast<uint8_t>(c);
+  for (size_t next = 0; next < bytes.size();) {
+    const auto byte = static_cast<uint8_t>(bytes[next]);
+    if (IsGlyph(byte)) {
+      // The glyphs up to the next control byte or the row's end go in at once.
+      const size_t room = static_cast<size_t>(columns_ - cursor_column_);
+      size_t run = 1;
+      while (run < room && next + run < bytes.size() &&
+             IsGlyph(static_cast<uint8_t>(bytes[next + run]))) {
+        ++run;
+      }
+      std::memcpy(RowStart(cursor_row_) + cursor_column_, bytes.data() + next, run);
+      next += run;
+      cursor_column_ += static_cast<int>(run);
+      if (cursor_column_ >= columns_) NewLine();
+      continue;
+    }
+    ++next;
     switch (byte) {
       case 10:
         NewLine();
@@ -52,16 +80,13 @@ int TextScreen::Write(std::string_view bytes) {
         }
         break;
       }
-      default:
-        cells_[cursor_row_ * columns_ + cursor_column_] = byte;
-        if (++cursor_column_ >= columns_) NewLine();
     }
   }
   return bells;
 }
 
 std::string TextScreen::RowText(int row) const {
-  std::string text(reinterpret_cast<const char*>(&cells_[row * columns_]), columns_);
+  std::string text(reinterpret_cast<const char*>(RowStart(row)), columns_);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

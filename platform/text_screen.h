@@ -26,7 +26,7 @@ class TextScreen {
   int Rows() const { return rows_; }
   int CursorColumn() const { return cursor_column_; }
   int CursorRow() const { return cursor_row_; }
-  uint8_t Cell(int column, int row) const { return cells_[row * columns_ + column]; }
+  uint8_t Cell(int column, int row) const { return RowStart(row)[column]; }
   // Row `row` as bytes, trailing blanks removed.
   std::string RowText(int row) const;
   // All rows joined with "\n", trailing blanks of each row and trailing empty rows removed.
@@ -36,11 +36,19 @@ class TextScreen {
 
  private:
   void NewLine();
+  // The rows are a ring: a scroll moves `top_row_` instead of every cell.
+  const uint8_t* RowStart(int row) const {
+    return &cells_[static_cast<size_t>((top_row_ + row) % rows_) * columns_];
+  }
+  uint8_t* RowStart(int row) {
+    return &cells_[static_cast<size_t>((top_row_ + row) % rows_) * columns_];
+  }
 
   int columns_;
   int rows_;
   int cursor_column_ = 0;
   int cursor_row_ = 0;
+  int top_row_ = 0;
   uint64_t scroll_count_ = 0;
   std::vector<uint8_t> cells_;
 };

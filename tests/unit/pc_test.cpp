@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font8x8.h"
 #include "tests/support/fake_pc.h"
 
 namespace vellumor {
@@ -69,6 +70,32 @@ TEST_F(PcTest, EveryVideoModeHasItsTextGrid) {
     EXPECT_EQ(pc.Screen().Rows(), c.rows) << c.mode;
     EXPECT_EQ(pc.Screen().Text(), "") << "a mode change clears the screen: " << c.mode;
   }
+}
+
+// The glyph of `code` in text cell (column, row) of the mode 13h picture, as drawn there.
+bool GlyphAt(const Pc& pc, uint8_t code, int column, int row) {
+  const uint8_t* bits = Glyph8x8(code);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) {
+      const bool on = (bits[y] >> (7 - x)) & 1;
+      const uint8_t pixel = pc.FrameBuffer()[(row * 8 + y) * 320 + column * 8 + x];
+      if ((pixel != 0) != on) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(PcTest, TextInMode13hScrollsThePictureByOneTextRow) {
+  pc.SetVideoMode(0x13);
+  pc.Write("A\nB" + std::string(24, '\n') + "C");  // one row below the last: one scroll
+  EXPECT_EQ(pc.Screen().Text(), "B" + std::string(24, '\n') + "C");
+  EXPECT_TRUE(GlyphAt(pc, 'B', 0, 0));
+  EXPECT_TRUE(GlyphAt(pc, ' ', 0, 1));
+  EXPECT_TRUE(GlyphAt(pc, 'C', 0, 24));
+  pc.Write("\nD");
+  EXPECT_TRUE(GlyphAt(pc, ' ', 0, 0));
+  EXPECT_TRUE(GlyphAt(pc, 'C', 0, 23));
+  EXPECT_TRUE(GlyphAt(pc, 'D', 0, 24));
 }
 
 TEST_F(PcTest, AnUnknownVideoModeLeavesModeAndScreen) {

@@ -44,6 +44,10 @@ const std::vector<ScreenCase> kCases = {
     {"a line feed after a full row leaves one row empty", "0123456789\nX", "0123456789\n\nX", 1, 2},
     {"below the last row the screen scrolls", "1\n2\n3\n4", "2\n3\n4", 1, 2, 0, 1},
     {"wrapping on the last row scrolls", "1\n2\n0123456789X", "2\n0123456789\nX", 1, 2, 0, 1},
+    {"scrolls past a whole screen keep the rows in order", "1\n2\n3\n4\n5\n6\n7\n8", "6\n7\n8", 1,
+     2, 0, 5},
+    {"a row written after many scrolls lands on the cursor's row",
+     "1\n2\n3\n4\n5\rX\n\n0123456789ab", "\n0123456789\nab", 2, 2, 0, 5},
     {"line feeds clear the screen by scrolling", "abc\n\n\n\n", "", 0, 2, 0, 2},
     {"every other byte is a glyph", "\x01\x1A\x19\xDB", "\x01\x1A\x19\xDB", 4, 0},
     {"a zero byte is a glyph", std::string("a\0b", 3), std::string("a\0b", 3), 3, 0},
@@ -101,7 +105,7 @@ TEST(TextScreen, RowTextAndCellsShowTheGrid) {
 
 TEST(TextScreen, ResetClearsAndTakesTheNewSize) {
   TextScreen screen(10, 3);
-  screen.Write("abc\ndef");
+  screen.Write("abc\ndef\nghi\njkl");  // scrolled once
   screen.Reset(40, 25);
   EXPECT_EQ(screen.Columns(), 40);
   EXPECT_EQ(screen.Rows(), 25);
@@ -111,6 +115,8 @@ TEST(TextScreen, ResetClearsAndTakesTheNewSize) {
   screen.Write(std::string(41, 'x'));
   EXPECT_EQ(screen.CursorRow(), 1);
   EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.RowText(0), std::string(40, 'x'));
+  EXPECT_EQ(screen.RowText(1), "x");
 }
 
 TEST(TextScreen, TheStartScreenIs80By25) {
