@@ -109,6 +109,7 @@ SECTIONS
     *(.text._ZN8vellumor2Pc8ReadFileEiPvt .text.unlikely._ZN8vellumor2Pc8ReadFileEiPvt .text.startup._ZN8vellumor2Pc8ReadFileEiPvt)
     *(.text._ZN8vellumor2Pc8SeekFileEiiNS_8SeekFromE .text.unlikely._ZN8vellumor2Pc8SeekFileEiiNS_8SeekFromE .text.startup._ZN8vellumor2Pc8SeekFileEiiNS_8SeekFromE)
     *(.text._ZN8vellumor2Pc9AddHandleEiNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE .text.unlikely._ZN8vellumor2Pc9AddHandleEiNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE .text.startup._ZN8vellumor2Pc9AddHandleEiNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE)
+    *(.text._ZN8vellumor8WriteAllEiSt17basic_string_viewIcSt11char_traitsIcEE .text.unlikely._ZN8vellumor8WriteAllEiSt17basic_string_viewIcSt11char_traitsIcEE .text.startup._ZN8vellumor8WriteAllEiSt17basic_string_viewIcSt11char_traitsIcEE)
     *(.text._ZN8vellumor2Pc9CloseFileEi .text.unlikely._ZN8vellumor2Pc9CloseFileEi .text.startup._ZN8vellumor2Pc9CloseFileEi)
     *(.text._ZN8vellumor2Pc9FindFirstESt17basic_string_viewIcSt11char_traitsIcEEhRNS_8FindDataE .text.unlikely._ZN8vellumor2Pc9FindFirstESt17basic_string_viewIcSt11char_traitsIcEEhRNS_8FindDataE .text.startup._ZN8vellumor2Pc9FindFirstESt17basic_string_viewIcSt11char_traitsIcEEhRNS_8FindDataE)
     *(.text._ZN8vellumor2Pc9WriteByteEh .text.unlikely._ZN8vellumor2Pc9WriteByteEh .text.startup._ZN8vellumor2Pc9WriteByteEh)

@@ -22,14 +22,4 @@ bool ReadInputLine(int fd, std::string& line, const volatile sig_atomic_t* inter
   }
 }
 
-void WriteAll(int fd, std::string_view text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
-}
-
 }  // namespace vellumor

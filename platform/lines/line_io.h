@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/write_all.h"
+
 namespace vellumor {
 
 constexpr size_t kLongestInputLine = 4096;
@@ -15,8 +17,5 @@ constexpr size_t kLongestInputLine = 4096;
 // the next reader (a child program).
 // With `interrupted`, a signal that sets it while the read waits ends the read (false).
 bool ReadInputLine(int fd, std::string& line, const volatile sig_atomic_t* interrupted = nullptr);
-
-// Writes all of `text`; gives up quietly when nobody reads any more.
-void WriteAll(int fd, std::string_view text);
 
 }  // namespace vellumor

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/write_all.h"
+
 namespace vellumor {
 
 PlainFrontEnd::PlainFrontEnd(PlainOptions options) : options_(std::move(options)) {
@@ -24,13 +26,7 @@ void PlainFrontEnd::GiveBackUnread() {
 }
 
 void PlainFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(options_.output_fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed pipe: nobody is reading any more
-    done += static_cast<size_t>(n);
-  }
+  WriteAll(options_.output_fd, bytes);
 }
 
 bool PlainFrontEnd::ReadByte(uint8_t& byte) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/write_all.h"
+
 namespace vellumor {
 namespace {
 
@@ -30,16 +32,6 @@ struct TerminalRestore {
   bool exit_hook_added = false;
 };
 TerminalRestore g_terminal;
-
-void WriteAllRaw(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
 
 termios RawFrom(const termios& cooked) {
   termios raw = cooked;
@@ -65,7 +57,7 @@ void Wake() {
 void PutBack() {
   if (!g_terminal.armed) return;
   g_terminal.armed = 0;
-  WriteAllRaw(g_terminal.output_fd, g_terminal.leave, g_terminal.leave_length);
+  WriteAll(g_terminal.output_fd, {g_terminal.leave, g_terminal.leave_length});
   tcsetattr(g_terminal.input_fd, TCSAFLUSH, &g_terminal.saved);
 }
 
@@ -87,7 +79,7 @@ void TakeAgainAfterResume(void*) {
   tcgetattr(g_terminal.input_fd, &g_terminal.saved);
   const termios raw = RawFrom(g_terminal.saved);
   tcsetattr(g_terminal.input_fd, TCSADRAIN, &raw);
-  WriteAllRaw(g_terminal.output_fd, g_terminal.enter, g_terminal.enter_length);
+  WriteAll(g_terminal.output_fd, {g_terminal.enter, g_terminal.enter_length});
   g_terminal.armed = 1;
   Wake();
   errno = saved_errno;
@@ -149,7 +141,7 @@ bool RawTerminal::Enter(std::string_view enter, std::string_view leave) {
 
   const termios raw = RawFrom(saved_);
   tcsetattr(input_fd_, TCSADRAIN, &raw);
-  WriteAllRaw(output_fd_, enter.data(), enter.size());
+  WriteAll(output_fd_, enter);
   active_ = true;
   return true;
 }
@@ -161,7 +153,7 @@ void RawTerminal::Leave(bool drop_typed_ahead) {
   g_terminal.suspended = 0;
   // Settings changed by the shell during a suspension are the ones to keep.
   saved_ = g_terminal.saved;
-  WriteAllRaw(output_fd_, g_terminal.leave, g_terminal.leave_length);
+  WriteAll(output_fd_, {g_terminal.leave, g_terminal.leave_length});
   tcsetattr(input_fd_, drop_typed_ahead ? TCSAFLUSH : TCSADRAIN, &saved_);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/dos_keys.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/text_screen.h"
+#include "platform/write_all.h"
 
 namespace vellumor {
 namespace {
@@ -23,16 +24,6 @@ namespace {
 // report every key as a sequence (so that Shift alone is reported), report the text typed.
 constexpr const char* kKittyPush = "\x1b[>31u\x1b[?u";
 constexpr const char* kKittyPop = "\x1b[<u";
-
-void WriteRaw(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<size_t>(n);
-  }
-}
 
 void AppendCursorTo(std::string& out, int row, int column) {
   out += "\x1b[";
@@ -82,7 +73,7 @@ void TerminalFrontEnd::Release() {
   errors.swap(kept_errors_);  // they follow the last screen
   HandBack(true);
   WriteAll(last_screen);
-  WriteRaw(2, errors.data(), errors.size());
+  vellumor::WriteAll(2, errors);
 }
 
 bool TerminalFrontEnd::KeepError(std::string_view text) {
@@ -112,7 +103,7 @@ void TerminalFrontEnd::HandBack(bool for_good) {
   // At the very end, what the player typed ahead (and any late answer of the terminal) is
   // dropped rather than left for the shell to run.
   raw_.Leave(for_good);
-  WriteRaw(2, kept_errors_.data(), kept_errors_.size());
+  vellumor::WriteAll(2, kept_errors_);
   kept_errors_.clear();
 }
 
@@ -126,7 +117,7 @@ void TerminalFrontEnd::AfterChild() {
 }
 
 void TerminalFrontEnd::WriteAll(const std::string& bytes) {
-  WriteRaw(options_.output_fd, bytes.data(), bytes.size());
+  vellumor::WriteAll(options_.output_fd, bytes);
 }
 
 void TerminalFrontEnd::ReadTerminalSize() {

@@ -14,6 +14,7 @@
 #include "platform/program_end.h"
 #include "platform/terminal/cursor_moves.h"
 #include "platform/vga_palette.h"
+#include "platform/write_all.h"
 
 namespace vellumor {
 namespace {
@@ -127,13 +128,7 @@ TerminalVgaFrontEnd::~TerminalVgaFrontEnd() {
 }
 
 void TerminalVgaFrontEnd::WriteAll(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(output_fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  vellumor::WriteAll(output_fd_, bytes);
 }
 
 void TerminalVgaFrontEnd::EnterGraphics() {
