@@ -1,7 +1,6 @@
 // web GAME_DIR OUT_DIR [--title T]: the game as a web page that plays in a browser, from a web
 // server or straight from the folder (file://).
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/json/json.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 
@@ -78,25 +78,18 @@ std::string Base64(const std::string& bytes) {
   return text;
 }
 
-// A JavaScript string literal that is safe inside a page's script.
+// A JavaScript string literal that is safe inside a page's script: the JSON string, with '<'
+// escaped too, so that no "</script>" can end the script early.
 std::string ScriptString(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '<') {
-      out += "\\u003c";  // no "</script>" can end the script early
-    } else if (byte < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      out += escaped;
+  std::string out;
+  for (const char c : JsonString(text)) {
+    if (c == '<') {
+      out += "\\u003c";
     } else {
       out += c;
     }
   }
-  return out + "\"";
+  return out;
 }
 
 std::string HtmlText(const std::string& text) {
