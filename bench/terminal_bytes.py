@@ -15,7 +15,8 @@ Figures (one `name value` line each, sorted, written to FILE and shown):
 A cell changes when what it shows differs between the screens before and after: its character
 and colours, for a blank its background, for a half or full block the colours of its two
 halves (an upper half block in red on black shows what a lower one in black on red does; a
-colour set by index is the colour a 256-colour terminal gives it). Before and after are, in the
+colour set by index is the colour a 256-colour terminal gives it, and one of the 16 basic
+colours (30-37, 90-97 and the backgrounds) is that colour, whatever the terminal shows for it). Before and after are, in the
 game, a key and the answer to it (up to the next wait for a key); in the title, each read of
 the output (about one frame). A cell written again with what
 it shows already does not count, nor does one that a scroll moved and a later write put back.
@@ -144,6 +145,10 @@ class Terminal:
                 else:
                     self.bg = standard_colour(numbers[i + 2])
                 i += 2
+            elif 30 <= n <= 37 or 90 <= n <= 97:
+                self.fg = ("index", n - 30 if n < 90 else n - 90 + 8)
+            elif 40 <= n <= 47 or 100 <= n <= 107:
+                self.bg = ("index", n - 40 if n < 100 else n - 100 + 8)
             elif n == 39:
                 self.fg = None
             elif n == 49:

@@ -5,9 +5,11 @@
 
 int main(int argc, char** argv) {
   vellumor::TakeWindowFlag(argc, argv);
-  vellumor::HostSession session(argv[0], vellumor::MakeVgaFrontEnd);
+  const bool finale = vellumor::effects::WantsFinale(argc, argv);
+  vellumor::HostSession session(
+      argv[0], finale ? vellumor::MakeFinaleVgaFrontEnd : vellumor::MakeVgaFrontEnd);
   return session.Run([&](vellumor::Pc& pc) {
-    if (vellumor::effects::WantsFinale(argc, argv)) {
+    if (finale) {
       vellumor::effects::ShowFinale(pc);
     } else {
       vellumor::effects::ShowTitle(pc);

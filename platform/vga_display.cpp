@@ -17,9 +17,7 @@ std::string Environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-}  // namespace
-
-std::unique_ptr<FrontEnd> MakeVgaFrontEnd() {
+std::unique_ptr<FrontEnd> PickVgaFrontEnd(PointColours point_colours) {
   const std::string vga = Environment("VELLUMOR_VGA");
   if (vga.rfind("dump:", 0) == 0 && vga.size() > 5) {
     HeadlessVgaOptions options;
@@ -35,7 +33,17 @@ std::unique_ptr<FrontEnd> MakeVgaFrontEnd() {
     return std::make_unique<HeadlessVgaFrontEnd>(std::move(options));
   }
   if (Environment("VELLUMOR_CONSOLE") == "plain" || !isatty(0) || !isatty(1)) return nullptr;
-  return std::make_unique<TerminalVgaFrontEnd>(0, 1);
+  return std::make_unique<TerminalVgaFrontEnd>(0, 1, point_colours);
+}
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> MakeVgaFrontEnd() {
+  return PickVgaFrontEnd(PointColours::Grey);
+}
+
+std::unique_ptr<FrontEnd> MakeFinaleVgaFrontEnd() {
+  return PickVgaFrontEnd(PointColours::Nearest);
 }
 
 }  // namespace vellumor

@@ -11,5 +11,8 @@ namespace vellumor {
 // VELLUMOR_VGA_KEYS); otherwise a terminal on standard input and output, unless
 // VELLUMOR_CONSOLE=plain. Nothing (no VGA) when neither applies.
 std::unique_ptr<FrontEnd> MakeVgaFrontEnd();
+// The same for the finale: a terminal shows its sparks each in a colour near its own, where the
+// title's stars are grey.
+std::unique_ptr<FrontEnd> MakeFinaleVgaFrontEnd();
 
 }  // namespace vellumor

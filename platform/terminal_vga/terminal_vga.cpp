@@ -13,7 +13,6 @@
 #include "platform/dos_keys.h"
 #include "platform/program_end.h"
 #include "platform/terminal/cursor_moves.h"
-#include "platform/vga_palette.h"
 #include "platform/write_all.h"
 
 namespace vellumor {
@@ -22,6 +21,9 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr uint32_t kNothingDrawn = 0xFFFFFFFF;
+constexpr int kTabWidth = 8;
+// A cell whose look is not known (the screen has just been cleared, perhaps not to black).
+constexpr CellLook kNotKnown{0, kNothingDrawn, kNothingDrawn};
 constexpr char kEnterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
 constexpr char kLeaveSequence[] = "\x1b[0m\x1b[2J\x1b[?25h\x1b[?1049l";
 
@@ -43,85 +45,13 @@ Layout Fit(int columns, int rows) {
   return layout;
 }
 
-uint32_t Pack(int r, int g, int b) {
-  return static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b);
-}
-
-bool IsBlack(const uint8_t* frame, int x, int y) {
-  if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) return true;
-  const Rgb& c = VgaPalette()[frame[y * kWidth + x]];
-  return c.r == 0 && c.g == 0 && c.b == 0;
-}
-
-// A lit pixel with nothing lit around it: a star, say, that would be lost among the black.
-bool IsLonePoint(const uint8_t* frame, int x, int y) {
-  for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) {
-      if ((dx != 0 || dy != 0) && !IsBlack(frame, x + dx, y + dy)) return false;
-    }
-  }
-  return true;
-}
-
-// The colour of one sub-pixel of an output grid of `out_width` x `out_height`: the average of
-// the frame buffer's pixels under it, which keeps the shape of what is drawn at any size; but a
-// lone point there (a star) shows in its own colour rather than fade into the black around it.
-uint32_t Sample(const uint8_t* frame, int x, int y, int out_width, int out_height) {
-  const auto& palette = VgaPalette();
-  const int x0 = x * kWidth / out_width;
-  const int x1 = std::min(kWidth, std::max(x0 + 1, (x + 1) * kWidth / out_width));
-  const int y0 = y * kHeight / out_height;
-  const int y1 = std::min(kHeight, std::max(y0 + 1, (y + 1) * kHeight / out_height));
-  int r = 0, g = 0, b = 0, n = 0;
-  for (int sy = y0; sy < y1; ++sy) {
-    for (int sx = x0; sx < x1; ++sx) {
-      const Rgb& c = palette[frame[sy * kWidth + sx]];
-      if (!IsBlack(frame, sx, sy) && IsLonePoint(frame, sx, sy)) return Pack(c.r, c.g, c.b);
-      r += c.r;
-      g += c.g;
-      b += c.b;
-      ++n;
-    }
-  }
-  if (n == 0) return 0;
-  return Pack(r / n, g / n, b / n);
-}
-
-// The index of `rgb` among the 240 colours that terminals with 256 colours share (the 6 x 6 x 6
-// cube from 16, the greys from 232); -1 when it is not one of them.
-int StandardIndex(uint32_t rgb) {
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  auto level = [](int value) {
-    for (int i = 0; i < 6; ++i) {
-      if (kLevels[i] == value) return i;
-    }
-    return -1;
-  };
-  const int r = rgb >> 16 & 0xFF, g = rgb >> 8 & 0xFF, b = rgb & 0xFF;
-  const int lr = level(r), lg = level(g), lb = level(b);
-  if (lr >= 0 && lg >= 0 && lb >= 0) return 16 + 36 * lr + 6 * lg + lb;
-  if (r == g && g == b && r >= 8 && r <= 238 && (r - 8) % 10 == 0) return 232 + (r - 8) / 10;
-  return -1;
-}
-
-// One colour of a select graphic rendition, without its introducer and final byte: by its
-// index where the 256-colour form names it exactly (shorter), else in 24 bits.
-void AppendColour(std::string& out, const char* kind, uint32_t rgb) {
-  char code[32];
-  const int index = StandardIndex(rgb);
-  if (index >= 0) {
-    std::snprintf(code, sizeof code, "%s;5;%d", kind, index);
-  } else {
-    std::snprintf(code, sizeof code, "%s;2;%u;%u;%u", kind, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF,
-                  rgb & 0xFF);
-  }
-  out += code;
-}
-
 }  // namespace
 
-TerminalVgaFrontEnd::TerminalVgaFrontEnd(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), raw_(input_fd, output_fd) {}
+TerminalVgaFrontEnd::TerminalVgaFrontEnd(int input_fd, int output_fd, PointColours point_colours)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      point_colours_(point_colours),
+      raw_(input_fd, output_fd) {}
 
 TerminalVgaFrontEnd::~TerminalVgaFrontEnd() {
   LeaveGraphics();
@@ -197,47 +127,38 @@ void TerminalVgaFrontEnd::DrawFrame(const uint8_t* frame_buffer, Clock::time_poi
   if (columns != columns_ || rows != rows_ || raw_.TakeWake()) {
     columns_ = columns;
     rows_ = rows;
-    drawn_.assign(static_cast<size_t>(columns) * rows * 2, kNothingDrawn);
+    drawn_.assign(static_cast<size_t>(columns) * rows, kNotKnown);
     out += "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J";
     foreground_ = kNothingDrawn;
-    background_ = 0;
+    background_ = kBlack;
     cursor_row_ = cursor_column_ = -1;
   }
   const Layout layout = Fit(columns, rows);
-  std::vector<uint32_t> frame(static_cast<size_t>(layout.width) * layout.height * 2);
-  for (int cy = 0; cy < layout.height; ++cy) {
-    for (int cx = 0; cx < layout.width; ++cx) {
-      uint32_t* cell = &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
-      cell[0] = Sample(frame_buffer, cx, cy * 2, layout.width, layout.height * 2);
-      cell[1] = Sample(frame_buffer, cx, cy * 2 + 1, layout.width, layout.height * 2);
-    }
-  }
-  auto drawn_cell = [&](int cy, int cx) {
-    return &drawn_[(static_cast<size_t>(layout.top + cy) * columns + layout.left + cx) * 2];
+  auto drawn_cell = [&](int row, int column) -> CellLook& {
+    return drawn_[static_cast<size_t>(row) * columns + column];
   };
-  auto frame_cell = [&](int cy, int cx) {
-    return &frame[(static_cast<size_t>(cy) * layout.width + cx) * 2];
-  };
-  // On the way to the next change, cells drawn already in the background colour are written
-  // again as blanks when that is shorter than a move.
+  // On the way to the next change, cells that the colours set now draw as they are (blanks on
+  // black, points in the current colour) are written again when that is shorter than a move.
   const RewriteCells rewrite = [&](int row, int from, int to, std::string& written) {
     for (int column = from; column < to; ++column) {
-      const uint32_t* cell = drawn_cell(row - layout.top, column - layout.left);
-      if (column < layout.left || cell[0] != background_ || cell[1] != background_) return false;
-      written += ' ';
+      const CellLook& cell = drawn_cell(row, column);
+      if (cell == kNotKnown || !AppendUnchanged(written, cell, foreground_, background_)) {
+        return false;
+      }
     }
     return true;
   };
   for (int cy = 0; cy < layout.height; ++cy) {
     for (int cx = 0; cx < layout.width; ++cx) {
-      const uint32_t* want = frame_cell(cy, cx);
-      uint32_t* cell = drawn_cell(cy, cx);
-      if (cell[0] == want[0] && cell[1] == want[1]) continue;
+      const CellLook want =
+          LookOfCell(frame_buffer, cx, cy, layout.width, layout.height, point_colours_);
       const int row = layout.top + cy, column = layout.left + cx;
-      AppendShortestMove(out, cursor_row_, cursor_column_, row, column, rewrite);
-      AppendCell(out, want[0], want[1]);
-      cell[0] = want[0];
-      cell[1] = want[1];
+      CellLook& cell = drawn_cell(row, column);
+      if (cell == want) continue;
+      AppendShortestMove(out, cursor_row_, cursor_column_, row, column, rewrite,
+                         TabStops{kTabWidth, columns});
+      AppendCell(out, want);
+      cell = want;
       cursor_row_ = row;
       cursor_column_ = column + 1;
       // In the last column the terminal waits to wrap: only a fresh position is certain.
@@ -247,21 +168,23 @@ void TerminalVgaFrontEnd::DrawFrame(const uint8_t* frame_buffer, Clock::time_poi
   if (!out.empty()) WriteAll(out);
 }
 
-// One cell of two pixels (`top` over `bottom`), with as few colour changes as it takes: the
-// colours that the terminal has set already are used where they fit, a blank or a full block
-// where both pixels have one colour. Black is kept as the background where it is one of the
-// two, so that the cells it leaves behind are blanks.
-void TerminalVgaFrontEnd::AppendCell(std::string& out, uint32_t top, uint32_t bottom) {
+// One cell with as few colour changes as it takes: the colours that the terminal has set
+// already are used where they fit, a blank or a full block where both halves have one colour.
+// Black is kept as the background where it is one of the two, so that the cells it leaves
+// behind are blanks.
+void TerminalVgaFrontEnd::AppendCell(std::string& out, const CellLook& look) {
   constexpr const char* kUpperHalf = "\xe2\x96\x80";
   constexpr const char* kLowerHalf = "\xe2\x96\x84";
   constexpr const char* kFullBlock = "\xe2\x96\x88";
-  constexpr uint32_t kBlack = 0;
+  if (AppendUnchanged(out, look, foreground_, background_)) return;
+  if (look.glyph != 0) {
+    AppendColours(out, look.top, kBlack);
+    out += look.glyph;
+    return;
+  }
+  const uint32_t top = look.top, bottom = look.bottom;
   if (top == bottom) {
-    if (top == background_) {
-      out += ' ';
-    } else if (top == foreground_) {
-      out += kFullBlock;
-    } else if (top == kBlack) {
+    if (top == kBlack) {
       AppendColours(out, foreground_, kBlack);
       out += ' ';
     } else {
@@ -293,9 +216,9 @@ void TerminalVgaFrontEnd::AppendColours(std::string& out, uint32_t foreground,
   const bool new_background = background != background_;
   if (!new_foreground && !new_background) return;
   out += "\x1b[";
-  if (new_foreground) AppendColour(out, "38", foreground);
+  if (new_foreground) AppendColour(out, true, foreground);
   if (new_foreground && new_background) out += ';';
-  if (new_background) AppendColour(out, "48", background);
+  if (new_background) AppendColour(out, false, background);
   out += 'm';
   foreground_ = foreground;
   background_ = background;

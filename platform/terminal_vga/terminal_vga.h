@@ -1,10 +1,11 @@
-// The VGA of the effects program in a terminal: the mode 13h frame buffer drawn with half-block
-// characters in 24-bit colour (two pixels a cell), scaled to fit the terminal at the picture's
-// 4:3 and centred. Only the cells that changed are written, for the newest frame shown, at most
-// about 30 times a second (as often as a terminal shows pictures). Keys typed in the terminal reach
-// port 60h as a press followed by its release (Esc as scan code 1). Waits sleep while they listen
-// for keys. Raw mode and the alternate screen last only while mode 13h is set; the terminal is left
-// as it was found, and keys typed during the screens are dropped, not handed on.
+// The VGA of the effects program in a terminal: the mode 13h frame buffer scaled to fit the
+// terminal at the picture's 4:3 and centred, lone points (stars, sparks) as characters whose shape
+// carries their brightness, everything else (the text) in half blocks of few colours
+// (cell_looks.h). Only the cells that changed are written, for the newest frame shown, some 15
+// times a second, with the shortest moves (tabs among them). Keys typed in the terminal reach port
+// 60h as a press followed by its release (Esc as scan code 1). Waits sleep while they listen for
+// keys. Raw mode and the alternate screen last only while mode 13h is set; the terminal is left as
+// it was found, and keys typed during the screens are dropped, not handed on.
 #pragma once
 
 #include <chrono>
@@ -18,12 +19,13 @@
 #include "platform/scan_codes.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/raw_terminal.h"
+#include "platform/terminal_vga/cell_looks.h"
 
 namespace vellumor {
 
 class TerminalVgaFrontEnd : public FrontEnd {
  public:
-  TerminalVgaFrontEnd(int input_fd, int output_fd);
+  TerminalVgaFrontEnd(int input_fd, int output_fd, PointColours point_colours = PointColours::Grey);
   ~TerminalVgaFrontEnd() override;
 
   // Text the program writes is drawn into the frame buffer by the Pc; nothing goes to the
@@ -40,9 +42,12 @@ class TerminalVgaFrontEnd : public FrontEnd {
   void ShowFrame(const uint8_t* frame_buffer) override;
   uint8_t Port60() override { return port60_.Read(); }
 
+  // The least time from one picture drawn to the next: some 15 a second, so that the changes
+  // of a frame lie close together and the moves between them are short.
+  static constexpr std::chrono::milliseconds kFrameInterval{66};
+
  private:
   using Clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds kFrameInterval{33};
 
   void EnterGraphics();
   // Draws the cells of `frame_buffer` that differ from what the terminal shows.
@@ -54,27 +59,28 @@ class TerminalVgaFrontEnd : public FrontEnd {
   void TakeInput();
   void TakeKeys();
   void WriteAll(std::string_view bytes);
-  void AppendCell(std::string& out, uint32_t top, uint32_t bottom);
+  void AppendCell(std::string& out, const CellLook& look);
   // Sets the colours that differ from those the terminal has.
   void AppendColours(std::string& out, uint32_t foreground, uint32_t background);
 
   int input_fd_;
   int output_fd_;
+  PointColours point_colours_;
   bool in_graphics_ = false;
   bool input_open_ = true;
   RawTerminal raw_;
   KeyDecoder decoder_;
   Port60Latch port60_;
-  // The cells drawn last, as top and bottom colours (packed RGB), for drawing only what changed.
+  // What the terminal's cells show (row by row), for drawing only what changed.
   int columns_ = 0;
   int rows_ = 0;
-  std::vector<uint32_t> drawn_;
+  std::vector<CellLook> drawn_;
   // When the last frame was drawn, and the newest frame shown since (empty: none waits).
   std::optional<Clock::time_point> drawn_at_;
   std::vector<uint8_t> waiting_;
   // The colours and the cursor the terminal has now; kNothingDrawn (or -1): not known.
   uint32_t foreground_ = 0xFFFFFFFF;
-  uint32_t background_ = 0;
+  uint32_t background_ = kBlack;
   int cursor_row_ = -1;
   int cursor_column_ = -1;
 };

@@ -1,5 +1,5 @@
-// The effects program in a terminal (a pseudo-terminal): the picture in half-blocks of 24-bit
-// colour, a typed key as a keystroke, and the terminal put back as it was found.
+// The effects program in a terminal (a pseudo-terminal): the picture in characters and half
+// blocks, a typed key as a keystroke, and the terminal put back as it was found.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -87,8 +87,10 @@ TEST(EffectsTerminal, TheTitleDrawsInHalfBlocksEndsOnAKeyAndPutsTheTerminalBack)
   const auto run = RunInTerminal("I", "x");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.output.rfind("\x1b[?1049h", 0), 0u);
-  EXPECT_NE(run.output.find("\x1b[38;2;"), std::string::npos);
-  EXPECT_NE(run.output.find("\x1b[48;2;"), std::string::npos);
+  // The stars in the terminal's light grey, the text in greys of its 256 colours, on black.
+  EXPECT_NE(run.output.find("\x1b[37m"), std::string::npos);
+  EXPECT_NE(run.output.find("\x1b[38;5;"), std::string::npos);
+  EXPECT_NE(run.output.find("\x1b[48;2;0;0;0m"), std::string::npos);
   const std::string leave = "\x1b[?25h\x1b[?1049l";
   ASSERT_GE(run.output.size(), leave.size());
   EXPECT_EQ(run.output.substr(run.output.size() - leave.size()), leave);

@@ -45,5 +45,33 @@ TEST(CursorMoves, TheShortestWayWins) {
   }
 }
 
+TEST(CursorMoves, TabsToTheStopsOnTheWayWhereTheyAreShorter) {
+  const struct {
+    int from_row, from_column, row, column;
+    bool rewrite;
+    const char* moves;
+  } cases[] = {
+      {5, 9, 5, 16, false, "\t"},
+      {5, 50, 5, 72, false, "\t\t\t"},
+      {5, 9, 5, 20, false, "\x1b[11C"},  // a tab and four steps are no shorter
+      {5, 9, 5, 22, false, "\t\t\b\b"},  // past the cell and back
+      {5, 9, 5, 31, false, "\t\t\t\b"},
+      {5, 9, 5, 11, true, ".."},  // written again
+      {5, 70, 6, 8, false, "\n\r\t"},
+      {5, 75, 5, 78, false, "\x1b[3C"},  // the tab would stop at the last column, not past it
+  };
+  const RewriteCells dots = [](int, int from, int to, std::string& out) {
+    out.append(static_cast<size_t>(to - from), '.');
+    return true;
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendShortestMove(out, c.from_row, c.from_column, c.row, c.column,
+                       c.rewrite ? dots : RewriteCells(), TabStops{8, 80});
+    EXPECT_EQ(out, c.moves) << c.from_row << "," << c.from_column << " to " << c.row << ","
+                            << c.column;
+  }
+}
+
 }  // namespace
 }  // namespace vellumor

@@ -1,6 +1,6 @@
 // The effects' picture in a terminal, written into a pipe (an 80 x 24 terminal to the display):
-// the colours of the pixels themselves, their shortest form, blanks for black, and frames drawn
-// no more often than a terminal shows them.
+// lone points as characters, shapes in half blocks, blanks for black, the shortest way from one
+// change to the next, and frames drawn no more often than some 15 times a second.
 #include "platform/terminal_vga/terminal_vga.h"
 
 #include <fcntl.h>
@@ -17,6 +17,8 @@ namespace vellumor {
 namespace {
 
 constexpr char kUpperHalf[] = "\xe2\x96\x80";
+// Long enough for a waiting frame to have its turn.
+constexpr int kTurn = static_cast<int>(TerminalVgaFrontEnd::kFrameInterval.count()) + 20;
 constexpr char kFullBlock[] = "\xe2\x96\x88";
 
 class TerminalVgaTest : public testing::Test {
@@ -55,73 +57,118 @@ class TerminalVgaTest : public testing::Test {
   std::unique_ptr<TerminalVgaFrontEnd> display_;
 };
 
-TEST_F(TerminalVgaTest, APixelShowsInItsOwnColourInTheShortestForm) {
+TEST_F(TerminalVgaTest, ALonePointIsACharacterOfItsBrightnessInTheTerminalsGrey) {
   struct Case {
     int colour;
     std::string drawn;
   };
-  const Case cases[] = {{40, "\x1b[38;5;196m"},           // bright red: in the 256-colour cube
-                        {15, "\x1b[38;5;231m"},           // white
-                        {104, "\x1b[38;2;0;0;113m"},      // dark blue: only in 24 bits
-                        {27, "\x1b[38;2;162;162;162m"}};  // a grey between the terminal's greys
+  const Case cases[] = {{40, "\x1b[37m*"},    // bright red
+                        {15, "\x1b[37m*"},    // white
+                        {104, "\x1b[37m+"},   // blue of the middle intensity
+                        {176, "\x1b[37m."}};  // blue of the lowest
   for (const Case& c : cases) {
     display_->VideoModeChanged(0x13, screen_);
     Written();
     display_->ShowFrame(Frame(c.colour).data());
     // The rest of the first frame is blanks, over a screen that may not have been black.
-    const std::string start =
-        "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J\x1b[1;9H" + c.drawn + kUpperHalf + " ";
+    const std::string start = "\x1b[0m\x1b[48;2;0;0;0m\x1b[2J\x1b[1;9H" + c.drawn + " ";
     EXPECT_EQ(Written().substr(0, start.size()), start) << c.colour;
     display_->VideoModeChanged(3, screen_);
   }
 }
 
+TEST_F(TerminalVgaTest, TheFinalesPointsTakeTheTerminalColourOfTheirHue) {
+  TerminalVgaFrontEnd finale(input_[0], output_[1], PointColours::Nearest);
+  finale.VideoModeChanged(0x13, screen_);
+  finale.ShowFrame(Frame(40).data());
+  EXPECT_NE(Written().find("\x1b[1;9H\x1b[91m* "), std::string::npos);
+  finale.VideoModeChanged(3, screen_);
+}
+
 TEST_F(TerminalVgaTest, PixelsThatTouchAreAveragedOverTheirHalfCell) {
-  // Two white pixels side by side: a shape, not a point, over 5 x 4 pixels of the half cell.
+  // Two white pixels side by side: a shape, not a point, over 5 x 4 pixels of the half cell,
+  // in the darkest of the greys that shapes take.
   std::vector<uint8_t> frame = Frame(15);
   frame[1] = 15;
   display_->ShowFrame(frame.data());
-  EXPECT_NE(Written().find(std::string("\x1b[38;2;25;25;25m") + kUpperHalf), std::string::npos);
+  EXPECT_NE(Written().find(std::string("\x1b[38;5;237m") + kUpperHalf), std::string::npos);
 }
 
 TEST_F(TerminalVgaTest, ACellLeftBlackIsABlankAndAnUnchangedFrameWritesNothing) {
   display_->ShowFrame(Frame(40).data());
-  display_->Delay(40);
+  display_->Delay(kTurn);
   Written();
   display_->ShowFrame(Frame(0).data());
-  display_->Delay(40);
+  display_->Delay(kTurn);
   const std::string cleared = Written();
   EXPECT_EQ(cleared.back(), ' ');
   EXPECT_EQ(cleared.find(kFullBlock), std::string::npos);
   display_->ShowFrame(Frame(0).data());
-  display_->Delay(40);
+  display_->Delay(kTurn);
   EXPECT_EQ(Written(), "");
 }
 
 TEST_F(TerminalVgaTest, AFrameSoonAfterTheLastWaitsAndTheNewestIsDrawnDuringTheWait) {
   display_->ShowFrame(Frame(40).data());
-  EXPECT_NE(Written().find(kUpperHalf), std::string::npos);
+  EXPECT_NE(Written().find("\x1b[1;9H\x1b[37m*"), std::string::npos);
   // Two more frames at once: neither is drawn yet; the wait draws the newest.
   display_->ShowFrame(Frame(15).data());
   display_->ShowFrame(Frame(104).data());
   EXPECT_EQ(Written(), "");
-  display_->Delay(60);
-  const std::string drawn = Written();
-  EXPECT_NE(drawn.find("\x1b[38;2;0;0;113m"), std::string::npos);
-  EXPECT_EQ(drawn.find("\x1b[38;5;231m"), std::string::npos);
+  display_->Delay(kTurn);
+  EXPECT_EQ(Written(), "\x1b[1;9H+");
 }
 
 TEST_F(TerminalVgaTest, TheLastFrameIsDrawnBeforeTheScreenLeaves) {
   display_->ShowFrame(Frame(40).data());
   Written();
-  display_->ShowFrame(Frame(15).data());
+  display_->ShowFrame(Frame(104).data());
   display_->VideoModeChanged(3, screen_);
   const std::string written = Written();
-  const size_t drawn = written.find(std::string("\x1b[38;5;231m") + kUpperHalf);
+  const size_t drawn = written.find("\x1b[1;9H+");
   const size_t leave = written.find("\x1b[?1049l");
   ASSERT_NE(drawn, std::string::npos);
   ASSERT_NE(leave, std::string::npos);
   EXPECT_LT(drawn, leave);
+}
+
+TEST_F(TerminalVgaTest, BetweenTwoChangesTheCellsAreWrittenAgainWhereThatIsShorterThanAMove) {
+  // Points in the top row of cells (5 pixels wide, from column 9 of the terminal), drawn in a
+  // first frame; a second frame changes some. `shape`: both frames hold a bar of the text's
+  // colour over cells 1 and 2.
+  struct Case {
+    std::vector<std::pair<int, int>> before, after;  // cell, colour
+    bool shape;
+    std::string drawn;  // from the first change on
+  };
+  auto frame = [](const std::vector<std::pair<int, int>>& points, bool shape) {
+    std::vector<uint8_t> pixels(320 * 200, 0);
+    for (const auto& [cell, colour] : points) {
+      pixels[320 + cell * 5 + 2] = static_cast<uint8_t>(colour);
+    }
+    for (int x = 5; shape && x < 15; ++x) pixels[320 + x] = 7;
+    return pixels;
+  };
+  const Case cases[] = {
+      // Two blanks between: written again.
+      {{}, {{0, 15}, {3, 15}}, false, "\x1b[37m*  *"},
+      // A blank, a point in the colour set, a blank: written again.
+      {{{0, 15}, {2, 15}}, {{0, 104}, {2, 15}, {4, 15}}, false, "+ * *"},
+      // Seven blanks: a tab to the next stop is shorter.
+      {{}, {{0, 15}, {8, 15}}, false, "\x1b[37m*\t*"},
+      // A shape in another colour on the way: moved over.
+      {{}, {{0, 15}, {4, 15}}, true, "\x1b[37m*\x1b[3C*"},
+  };
+  for (const Case& c : cases) {
+    display_->VideoModeChanged(0x13, screen_);
+    display_->ShowFrame(frame(c.before, c.shape).data());
+    display_->Delay(kTurn);
+    Written();
+    display_->ShowFrame(frame(c.after, c.shape).data());
+    display_->Delay(kTurn);
+    EXPECT_EQ(Written(), "\x1b[1;9H" + c.drawn);
+    display_->VideoModeChanged(3, screen_);
+  }
 }
 
 }  // namespace
