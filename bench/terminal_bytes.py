@@ -6,7 +6,8 @@ cells whose content changes.
     bench/terminal_bytes.py [--bin build/bin] [--demo build/games/demo] [--out FILE]
 
 Figures (one `name value` line each, sorted, written to FILE and shown):
-  title.*        the effects program's title screen in the terminal (half blocks in colour)
+  title.*        the effects program's title screen in the terminal (stars as characters, the
+                 text in half blocks)
   play.*         the game after the title: every command of the script, its pauses and redraws
   letter.max     the most bytes written for one letter typed at the prompt
   enter.bytes    bytes written for an empty Enter after a full screen of scrolling
