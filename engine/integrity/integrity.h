@@ -1,7 +1,11 @@
 // The integrity code of the game text, and the stop for a modified large game.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+#include "platform/background_task.h"
 
 namespace vellumor {
 
@@ -38,13 +42,43 @@ class Integrity {
   // and TextPos from bulk reads, and falls back on this where a read fails.
   void ComputeCodeByteByByte();
 
+  // Starts computing the code of the open text on a second thread, from a descriptor of its own,
+  // while the text loads; ComputeCode takes the result when the text is still the one it was
+  // started on. Worth its thread only for a large text.
+  void ComputeInBackground();
+  static constexpr uint32_t BackgroundFrom = 256 * 1024;
+
   uint32_t StoredCode = 0;
   uint32_t ComputedCode = 0;
+  // Whether the last ComputeCode took its result from ComputeInBackground.
+  bool FromBackground = false;
 
  private:
+  // What a computation over the text gives: the code and TextPos behind the end mark.
+  struct Result {
+    bool done = false;
+    uint32_t code = 0;
+    uint32_t text_pos = 0;
+  };
+  // The text a computation was started on.
+  struct Source {
+    int16_t file = -1;
+    uint32_t length = 0;
+    std::array<uint8_t, 4> key{};
+    bool operator==(const Source&) const = default;
+  };
+
   bool ComputeCodeInBulk();
+  // Hands the deciphered text from position 16 on to `feed` through the reader's handle.
+  template <typename Feed>
+  bool FeedTextFromHandle(const Feed& feed);
+  bool TakeBackgroundResult();
+  Source CurrentSource() const;
 
   Engine& e;
+  Source background_source_;
+  Result background_result_;
+  std::unique_ptr<BackgroundTask> background_;
 };
 
 }  // namespace vellumor

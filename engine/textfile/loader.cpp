@@ -40,6 +40,8 @@ void Loader::InitText() {
   if (got < 0) errors.ReportError(kWhere, "Error reading text file.", 1);
   if (got != 4) errors.ReportError(kWhere, "Bad text file (too short).", 1);
   r.DeriveKey(stored);
+  // A large text's integrity code is a long serial chain: it runs beside the searches below.
+  if (r.TextLength >= Integrity::BackgroundFrom) e.integrity.ComputeInBackground();
 
   r.SetTextPos(0);
   static constexpr char kHeader[] = "TEXTFILE";
