@@ -1,12 +1,24 @@
 #include "platform/background_task.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <system_error>
 #include <thread>
 
 namespace vellumor {
+
+int UsableProcessors() {
+#if defined(__EMSCRIPTEN__) || !defined(__linux__)
+  return 1;
+#else
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (sched_getaffinity(0, sizeof usable, &usable) != 0) return 1;
+  return CPU_COUNT(&usable);
+#endif
+}
 
 struct BackgroundTask::Thread {
   std::thread thread;
@@ -22,7 +34,7 @@ BackgroundTask::BackgroundTask(Routine routine) : routine_(std::move(routine)) {
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
   try {
-    thread_ = std::make_unique<Thread>(Thread{std::thread([this] { routine_(stop_); })});
+    thread_ = std::make_unique<Thread>(Thread{std::thread([this] { routine_(); })});
     started_ = true;
   } catch (const std::system_error&) {
     started_ = false;
@@ -32,7 +44,6 @@ BackgroundTask::BackgroundTask(Routine routine) : routine_(std::move(routine)) {
 }
 
 BackgroundTask::~BackgroundTask() {
-  stop_ = true;
   Wait();
 }
 

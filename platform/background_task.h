@@ -1,22 +1,24 @@
-// Work done on a second thread while the program goes on, for a result that it waits for later.
-// Every signal is blocked on that thread, so that the handlers that hand the terminal back run on
-// the main thread only. Where no thread can be made (or the build has none, as on the web), the
-// task does not start and the caller does the work itself.
+// Work done on a thread of its own while the program goes on, for a result that it waits for
+// later. Every signal is blocked on that thread, so that the handlers that hand the terminal back
+// run on the main thread only. Where no thread can be made (or the build has none, as on the
+// web), the task does not start and the caller does the work itself.
 #pragma once
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace vellumor {
 
+// How many processors this program may run on: background work only pays where it gets one of
+// its own.
+int UsableProcessors();
+
 class BackgroundTask {
  public:
-  // The routine returns soon once `stop` is true.
-  using Routine = std::function<void(const std::atomic<bool>& stop)>;
+  using Routine = std::function<void()>;
 
   explicit BackgroundTask(Routine routine);
-  // Asks the routine to stop and waits for it: a program ending early never waits long.
+  // Waits for the routine: tell it to end first, so that a program ending early never waits long.
   ~BackgroundTask();
   BackgroundTask(const BackgroundTask&) = delete;
   BackgroundTask& operator=(const BackgroundTask&) = delete;
@@ -30,7 +32,6 @@ class BackgroundTask {
   struct Thread;  // the host's thread, kept out of this header
 
   Routine routine_;
-  std::atomic<bool> stop_{false};
   bool started_ = false;
   std::unique_ptr<Thread> thread_;
 };

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/background_task.h"
 
 namespace vellumor {
 
@@ -38,72 +40,110 @@ constexpr std::array<uint8_t, kShiftPeriod> kShiftOfPhase = [] {
   return shifts;
 }();
 
-// code % FoldDivisor without a division: the fraction of code / FoldDivisor in 64 bits, times
-// the divisor, is the remainder, exact for every 32-bit code. Each byte's step waits on this
-// remainder, so its latency is the pace of the whole code.
-uint32_t FoldRemainder(uint32_t code) {
-  __extension__ using Wide = unsigned __int128;
-  static constexpr uint64_t kInverse = UINT64_MAX / Integrity::FoldDivisor + 1;
-  const uint64_t fraction = kInverse * code;
-  return static_cast<uint32_t>((static_cast<Wide>(fraction) * Integrity::FoldDivisor) >> 64);
-}
-
-// Keeps a value as it stands: the compiler would otherwise add the two halves of a byte's term
-// to the code one after the other, which puts two additions instead of one on the chain of
-// steps that each wait for the one before.
-inline void KeepWhole(uint32_t& value) {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__))
-  asm("" : "+r"(value));
-#else
-  (void)value;
-#endif
-}
-
-// The passes of ComputeCodeByteByByte, fed the plain bytes from position 16 on. The second pass
-// only XORs terms that do not depend on the code, so they are gathered apart and joined to the
-// first pass's code at the end; the two can run side by side.
-class FirstPass {
+// The first pass in two halves that can run on two threads: the terms that the bytes add to the
+// code, which depend on the bytes and their positions only, and the chain that adds them, each
+// step waiting for the one before.
+class FirstPassTerms {
  public:
-  // Feeds the next bytes; true once the end mark has gone in (nothing behind it is looked at).
-  bool Feed(const uint8_t* bytes, size_t count) {
+  // Turns up to `count` bytes into their terms; the count used, which ends behind the end mark
+  // (nothing behind it is looked at). Not inlined: on its own the loop keeps its state in
+  // registers.
+  [[gnu::noinline]] size_t Feed(const uint8_t* bytes, size_t count, uint32_t* terms) {
     using I = Integrity;
-    uint32_t code = code_;
-    uint16_t w = w_;
-    bool ended = false;
-    for (size_t i = 0; i < count; ++i) {
+    if (ended_) return 0;
+    // In locals: the stores below might otherwise change the members, as far as the compiler
+    // knows, and each byte would wait for them to be read back. Of the previous value only the
+    // low bits count for the next: it is cut to 16 bits where it is added, off the chain from
+    // byte to byte.
+    uint32_t w = w_;
+    uint32_t p = p_;
+    Remainder by_byte = by_byte_;
+    Remainder shift_phase = shift_phase_;
+    size_t i = 0;
+    while (i < count) {
       const uint8_t b = bytes[i];
-      uint16_t x = static_cast<uint16_t>((b << (w & I::ByteShiftMask)) + b);
-      x = static_cast<uint16_t>(x ^ static_cast<uint16_t>(p_));
-      const uint16_t mixed = static_cast<uint16_t>(b ^ static_cast<uint16_t>(by_byte_.value));
-      uint32_t term = (static_cast<uint32_t>(x) << kShiftOfPhase[shift_phase_.value]) +
-                      static_cast<uint32_t>(mixed) * I::Multiplier;
-      KeepWhole(term);
-      code += term;
-      code ^= FoldRemainder(code);
+      const uint32_t x = ((static_cast<uint32_t>(b) << (w & I::ByteShiftMask)) + b) ^ p;
+      const uint32_t mixed = (b ^ by_byte.value) & 0xFFFF;
+      terms[i] = ((x & 0xFFFF) << kShiftOfPhase[shift_phase.value]) + mixed * I::Multiplier;
       w = x;
+      ++i;
       if (b == kEndOfText) {
-        ended = true;
+        ended_ = true;
         break;
       }
-      ++p_;
-      by_byte_.Step();
-      shift_phase_.Step();
+      ++p;
+      by_byte.Step();
+      shift_phase.Step();
     }
-    code_ = code;
     w_ = w;
-    return ended;
+    p_ = p;
+    by_byte_ = by_byte;
+    shift_phase_ = shift_phase;
+    return i;
   }
-  uint32_t Code() const { return code_; }
+  bool Ended() const { return ended_; }
   // Where TextPos stands once the end mark has been read.
   uint32_t TextPos() const { return p_; }
 
  private:
-  uint32_t code_ = 0;
-  uint16_t w_ = 0;
+  uint32_t w_ = 0;
+  bool ended_ = false;
   // The position behind the byte, as TextPos stands after reading it.
   uint32_t p_ = kTextStart + 1;
   Remainder by_byte_{p_, Integrity::ByteModulus};
   Remainder shift_phase_{p_, kShiftPeriod};
+};
+
+// The chain: code = c XOR (c mod FoldDivisor) with c = code + term, byte by byte. It carries
+// r = c mod FoldDivisor along, so that no step divides or multiplies: as c and r agree modulo
+// the divisor, c XOR r = c + r - 2 (c AND r) leaves 2 (r AND NOT c); the next c adds the term,
+// whose remainder is taken beforehand, and loses 2^32 when the sum carries out.
+class FirstPassChain {
+ public:
+  void Add(const uint32_t* terms, size_t count) {
+    static constexpr uint32_t kDivisor = Integrity::FoldDivisor;
+    static constexpr auto kWrap = static_cast<uint32_t>((uint64_t{1} << 32) % kDivisor);
+    static constexpr size_t kPiece = 1024;
+    uint16_t remainders[kPiece];
+    uint32_t c = c_;
+    uint32_t r = r_;
+    for (size_t from = 0; from < count; from += kPiece) {
+      const size_t piece = std::min(kPiece, count - from);
+      // The terms' remainders, many at a time: no step waits on another.
+      for (size_t i = 0; i < piece; ++i) {
+        remainders[i] = static_cast<uint16_t>(terms[from + i] % kDivisor);
+      }
+      // The order of these lines lets the compiler take the carry straight from the addition.
+      for (size_t i = 0; i < piece; ++i) {
+        const uint32_t term = remainders[i];
+        const uint32_t wrapped = term >= kWrap ? term - kWrap : term + (kDivisor - kWrap);
+        const uint32_t low = r & ~c;
+        const uint32_t code = c ^ r;
+        const uint32_t next = code + terms[from + i];
+        const uint32_t added = next < code ? wrapped : term;
+        uint32_t twice = 2 * low;  // below 2 * kDivisor, as r is
+        twice = twice >= kDivisor ? twice - kDivisor : twice;
+        const uint32_t sum = twice + added;
+        r = sum >= kDivisor ? sum - kDivisor : sum;
+        c = next;
+      }
+    }
+    c_ = c;
+    r_ = r;
+  }
+  uint32_t Code() const { return c_ ^ r_; }
+
+ private:
+  uint32_t c_ = 0;  // the code before its last fold; 0 with r_ 0 folds to the code 0
+  uint32_t r_ = 0;
+};
+
+// Terms on their way from one half to the other.
+struct TermBlock {
+  static constexpr size_t kBytes = 64 * 1024;
+  std::array<uint32_t, kBytes> terms;
+  size_t count = 0;
+  bool last = false;
 };
 
 // A byte's term of the second pass depends on its position only through p mod AddModulus (the
@@ -171,6 +211,103 @@ bool FeedText(uint32_t length, const std::array<uint8_t, 4>& key, const Read& re
   }
 }
 
+// The first pass of a text on two threads: one reads, deciphers and turns the bytes into terms,
+// the other adds them up; blocks of terms go round a small ring between them.
+class FirstPassPipeline {
+ public:
+  FirstPassPipeline(std::shared_ptr<PositionalFile> file, uint32_t length,
+                    const std::array<uint8_t, 4>& key)
+      : file_(std::move(file)), length_(length), key_(key) {}
+
+  // The routine of the thread that makes the terms.
+  void MakeTerms() {
+    FirstPassTerms terms;
+    uint32_t block = 0;
+    const auto feed = [&](const uint8_t* bytes, size_t count) {
+      while (count > 0) {
+        if (!WaitFor(chained_, [&](uint32_t chained) { return block - chained < kRing; })) {
+          return true;
+        }
+        TermBlock& out = ring_[block % kRing];
+        const size_t used = terms.Feed(bytes, std::min(count, TermBlock::kBytes), out.terms.data());
+        out.count = used;
+        out.last = terms.Ended();
+        text_pos_ = terms.TextPos();
+        made_.store(++block, std::memory_order_release);
+        made_.notify_one();
+        if (out.last) return true;
+        bytes += used;
+        count -= used;
+      }
+      return false;
+    };
+    const auto read = [this](uint32_t position, uint8_t* buffer, size_t count) {
+      return file_->ReadAt(position, buffer, count) == static_cast<int64_t>(count);
+    };
+    // A read that fails ends both halves; the code is then computed again the usual way.
+    if (!FeedText(length_, key_, read, &stopping_, feed)) Stop();
+  }
+
+  // The routine of the thread that adds them up.
+  void RunChain() {
+    FirstPassChain chain;
+    for (uint32_t block = 0;; ++block) {
+      if (!WaitFor(made_, [block](uint32_t made) { return made > block; })) return;
+      const TermBlock& in = ring_[block % kRing];
+      chain.Add(in.terms.data(), in.count);
+      const bool last = in.last;
+      chained_.store(block + 1, std::memory_order_release);
+      chained_.notify_one();
+      if (last) {
+        code_ = chain.Code();
+        done_ = true;
+        return;
+      }
+    }
+  }
+
+  // Makes both routines return soon, wherever they wait.
+  void Stop() {
+    stopping_ = true;
+    for (std::atomic<uint32_t>* counter : {&made_, &chained_}) {
+      counter->fetch_add(1);
+      counter->notify_all();
+    }
+  }
+
+  // Once both routines have returned: whether the pass went through, its code, and TextPos.
+  bool Done() const { return done_ && !stopping_; }
+  uint32_t Code() const { return code_; }
+  uint32_t TextPos() const { return text_pos_; }
+
+ private:
+  static constexpr uint32_t kRing = 4;
+
+  // Waits until `ready` holds for what `counter` says; false once stopping.
+  template <typename Ready>
+  bool WaitFor(std::atomic<uint32_t>& counter, const Ready& ready) {
+    for (;;) {
+      if (stopping_) return false;
+      const uint32_t seen = counter.load(std::memory_order_acquire);
+      // Stop changes the counters after stopping_: a count seen here that Stop changed shows
+      // stopping_ set as well.
+      if (ready(seen)) return !stopping_;
+      counter.wait(seen, std::memory_order_acquire);
+    }
+  }
+
+  std::shared_ptr<PositionalFile> file_;
+  uint32_t length_;
+  std::array<uint8_t, 4> key_;
+  std::array<TermBlock, kRing> ring_;
+  std::atomic<uint32_t> made_{0};     // blocks made so far
+  std::atomic<uint32_t> chained_{0};  // blocks added up so far
+  std::atomic<bool> stopping_{false};
+  bool done_ = false;
+  uint32_t code_ = 0;
+  uint32_t text_pos_ = 0;
+};
+
 // "  integrity code " and the code in eight upper-case hexadecimal digits, put together by hand:
 // a start that formats nothing keeps printf's code out of memory.
 std::string CodeLine(uint32_t code) {
@@ -181,6 +318,33 @@ std::string CodeLine(uint32_t code) {
   return line;
 }
 }  // namespace
+
+struct Integrity::Background {
+  // The text it was started on.
+  int16_t file = -1;
+  uint32_t length = 0;
+  std::array<uint8_t, 4> key{};
+  std::unique_ptr<FirstPassPipeline> pipeline;
+  std::unique_ptr<BackgroundTask> terms;
+  std::unique_ptr<BackgroundTask> chain;
+
+  bool IsFor(const Reader& r) const {
+    return file == r.TextFile && length == r.TextLength && key == r.Key;
+  }
+  // Waits for both threads.
+  void Wait() {
+    terms->Wait();
+    chain->Wait();
+  }
+  ~Background() {
+    pipeline->Stop();
+    Wait();
+  }
+};
+
+Integrity::Integrity(Engine& engine) : e(engine) {}
+
+Integrity::~Integrity() = default;
 
 void Integrity::ReadStoredCode() {
   Reader& r = e.reader;
@@ -196,21 +360,25 @@ void Integrity::ComputeCode() {
   if (!ComputeCodeInBulk()) ComputeCodeByteByByte();
 }
 
-Integrity::Source Integrity::CurrentSource() const {
-  return {e.reader.TextFile, e.reader.TextLength, e.reader.Key};
-}
-
 bool Integrity::ComputeCodeInBulk() {
-  FirstPass first;
+  FirstPassTerms terms;
+  FirstPassChain chain;
   SecondPass second;
-  const auto both = [&first, &second](const uint8_t* bytes, size_t count) {
-    const bool ended = first.Feed(bytes, count);
+  const auto feed = [&](const uint8_t* bytes, size_t count) {
     second.Feed(bytes, count);
-    return ended;
+    // A few terms at a time, on the stack: a small text's start writes no more memory than this.
+    uint32_t term_values[1024];
+    while (count > 0 && !terms.Ended()) {
+      const size_t used = terms.Feed(bytes, std::min<size_t>(count, 1024), term_values);
+      chain.Add(term_values, used);
+      bytes += used;
+      count -= used;
+    }
+    return terms.Ended();
   };
-  if (!FeedTextFromHandle(both)) return false;
-  ComputedCode = first.Code() ^ second.Terms();
-  e.reader.SetTextPos(static_cast<int32_t>(first.TextPos()));
+  if (!FeedTextFromHandle(feed)) return false;
+  ComputedCode = chain.Code() ^ second.Terms();
+  e.reader.SetTextPos(static_cast<int32_t>(terms.TextPos()));
   return true;
 }
 
@@ -231,33 +399,27 @@ bool Integrity::FeedTextFromHandle(const Feed& feed) {
 
 void Integrity::ComputeInBackground() {
   background_.reset();
-  background_result_ = {};
-  background_source_ = CurrentSource();
-  if (background_source_.length == 0) return;
-  std::shared_ptr<PositionalFile> file = e.pc.OpenPositional(background_source_.file);
+  const Reader& r = e.reader;
+  if (r.TextLength == 0) return;
+  std::shared_ptr<PositionalFile> file = e.pc.OpenPositional(r.TextFile);
   if (file == nullptr) return;
-  // The first pass, a chain of steps that each wait for the one before, takes the longest:
-  // it runs on its own thread; the second pass runs here when the code is asked for.
-  background_ = std::make_unique<BackgroundTask>(
-      [file, source = background_source_,
-       &result = background_result_](const std::atomic<bool>& stop) {
-        const auto read = [&file](uint32_t position, uint8_t* buffer, size_t count) {
-          return file->ReadAt(position, buffer, count) == static_cast<int64_t>(count);
-        };
-        FirstPass first;
-        const auto feed = [&first](const uint8_t* bytes, size_t count) {
-          return first.Feed(bytes, count);
-        };
-        if (!FeedText(source.length, source.key, read, &stop, feed)) return;
-        result = {true, first.Code(), first.TextPos()};
-      });
-  if (!background_->Started()) background_.reset();
+  auto background = std::make_unique<Background>();
+  background->file = r.TextFile;
+  background->length = r.TextLength;
+  background->key = r.Key;
+  background->pipeline = std::make_unique<FirstPassPipeline>(std::move(file), r.TextLength, r.Key);
+  FirstPassPipeline& pipeline = *background->pipeline;
+  background->chain = std::make_unique<BackgroundTask>([&pipeline] { pipeline.RunChain(); });
+  background->terms = std::make_unique<BackgroundTask>([&pipeline] { pipeline.MakeTerms(); });
+  // With one thread missing the other would wait for ever: Background's end stops it.
+  if (!background->chain->Started() || !background->terms->Started()) return;
+  background_ = std::move(background);
 }
 
 bool Integrity::TakeBackgroundResult() {
   if (background_ == nullptr) return false;
   // A text that has changed since (another file, the reader's stop) is computed again in full.
-  bool usable = background_source_ == CurrentSource();
+  bool usable = background_->IsFor(e.reader);
   SecondPass second;
   if (usable) {
     const auto feed = [&second](const uint8_t* bytes, size_t count) {
@@ -265,12 +427,16 @@ bool Integrity::TakeBackgroundResult() {
     };
     usable = FeedTextFromHandle(feed);
   }
+  if (!usable) background_->pipeline->Stop();
   background_->Wait();
+  const FirstPassPipeline& pipeline = *background_->pipeline;
+  usable = usable && pipeline.Done();
+  if (usable) {
+    ComputedCode = pipeline.Code() ^ second.Terms();
+    e.reader.SetTextPos(static_cast<int32_t>(pipeline.TextPos()));
+  }
   background_.reset();
-  if (!usable || !background_result_.done) return false;
-  ComputedCode = background_result_.code ^ second.Terms();
-  e.reader.SetTextPos(static_cast<int32_t>(background_result_.text_pos));
-  return true;
+  return usable;
 }
 
 void Integrity::ComputeCodeByteByByte() {

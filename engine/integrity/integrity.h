@@ -1,11 +1,8 @@
 // The integrity code of the game text, and the stop for a modified large game.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
-
-#include "platform/background_task.h"
 
 namespace vellumor {
 
@@ -28,7 +25,11 @@ class Integrity {
   // A modified game text this long or longer is not played.
   static constexpr uint32_t ModifiedLimit = 20626;
 
-  explicit Integrity(Engine& engine) : e(engine) {}
+  explicit Integrity(Engine& engine);
+  // Stops a computation still running in the background.
+  ~Integrity();
+  Integrity(const Integrity&) = delete;
+  Integrity& operator=(const Integrity&) = delete;
 
   // Reads and computes both codes, prints the code line, and sets ModifiedStop for a modified
   // large game.
@@ -42,9 +43,10 @@ class Integrity {
   // and TextPos from bulk reads, and falls back on this where a read fails.
   void ComputeCodeByteByByte();
 
-  // Starts computing the code of the open text on a second thread, from a descriptor of its own,
-  // while the text loads; ComputeCode takes the result when the text is still the one it was
-  // started on. Worth its thread only for a large text.
+  // Starts the first pass over the open text on two threads (one turns the bytes into terms, the
+  // other adds them up), from a descriptor of its own, while the text loads; ComputeCode runs the
+  // second pass and takes the result when the text is still the one it was started on. Worth its
+  // threads only for a large text.
   void ComputeInBackground();
   static constexpr uint32_t BackgroundFrom = 256 * 1024;
 
@@ -54,31 +56,17 @@ class Integrity {
   bool FromBackground = false;
 
  private:
-  // What a computation over the text gives: the code and TextPos behind the end mark.
-  struct Result {
-    bool done = false;
-    uint32_t code = 0;
-    uint32_t text_pos = 0;
-  };
-  // The text a computation was started on.
-  struct Source {
-    int16_t file = -1;
-    uint32_t length = 0;
-    std::array<uint8_t, 4> key{};
-    bool operator==(const Source&) const = default;
-  };
+  // A computation of the first pass on two threads of its own, and the text it was started on.
+  struct Background;
 
   bool ComputeCodeInBulk();
   // Hands the deciphered text from position 16 on to `feed` through the reader's handle.
   template <typename Feed>
   bool FeedTextFromHandle(const Feed& feed);
   bool TakeBackgroundResult();
-  Source CurrentSource() const;
 
   Engine& e;
-  Source background_source_;
-  Result background_result_;
-  std::unique_ptr<BackgroundTask> background_;
+  std::unique_ptr<Background> background_;
 };
 
 }  // namespace vellumor
