@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace vellumor {
 
@@ -24,7 +25,11 @@ class Integrity {
   // A modified game text this long or longer is not played.
   static constexpr uint32_t ModifiedLimit = 20626;
 
-  explicit Integrity(Engine& engine) : e(engine) {}
+  explicit Integrity(Engine& engine);
+  // Stops a computation still running in the background.
+  ~Integrity();
+  Integrity(const Integrity&) = delete;
+  Integrity& operator=(const Integrity&) = delete;
 
   // Reads and computes both codes, prints the code line, and sets ModifiedStop for a modified
   // large game.
@@ -38,13 +43,30 @@ class Integrity {
   // and TextPos from bulk reads, and falls back on this where a read fails.
   void ComputeCodeByteByByte();
 
+  // Starts the first pass over the open text on two threads (one turns the bytes into terms, the
+  // other adds them up), from a descriptor of its own, while the text loads; ComputeCode runs the
+  // second pass and takes the result when the text is still the one it was started on. Worth its
+  // threads only for a large text.
+  void ComputeInBackground();
+  static constexpr uint32_t BackgroundFrom = 256 * 1024;
+
   uint32_t StoredCode = 0;
   uint32_t ComputedCode = 0;
+  // Whether the last ComputeCode took its result from ComputeInBackground.
+  bool FromBackground = false;
 
  private:
+  // A computation of the first pass on two threads of its own, and the text it was started on.
+  struct Background;
+
   bool ComputeCodeInBulk();
+  // Hands the deciphered text from position 16 on to `feed` through the reader's handle.
+  template <typename Feed>
+  bool FeedTextFromHandle(const Feed& feed);
+  bool TakeBackgroundResult();
 
   Engine& e;
+  std::unique_ptr<Background> background_;
 };
 
 }  // namespace vellumor

@@ -1,0 +1,39 @@
+// Work done on a thread of its own while the program goes on, for a result that it waits for
+// later. Every signal is blocked on that thread, so that the handlers that hand the terminal back
+// run on the main thread only. Where no thread can be made (or the build has none, as on the
+// web), the task does not start and the caller does the work itself.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace vellumor {
+
+// How many processors this program may run on: background work only pays where it gets one of
+// its own.
+int UsableProcessors();
+
+class BackgroundTask {
+ public:
+  using Routine = std::function<void()>;
+
+  explicit BackgroundTask(Routine routine);
+  // Waits for the routine: tell it to end first, so that a program ending early never waits long.
+  ~BackgroundTask();
+  BackgroundTask(const BackgroundTask&) = delete;
+  BackgroundTask& operator=(const BackgroundTask&) = delete;
+
+  // False when the routine never ran (no thread could be made).
+  bool Started() const { return started_; }
+  // Waits until the routine has ended; at once when it never started.
+  void Wait();
+
+ private:
+  struct Thread;  // the host's thread, kept out of this header
+
+  Routine routine_;
+  bool started_ = false;
+  std::unique_ptr<Thread> thread_;
+};
+
+}  // namespace vellumor
