@@ -64,8 +64,8 @@ int HueOf(const Rgb& c) {
     hue = 60 * ((c.r - c.g) / range) + 240;
   }
   if (hue < 0) hue += 360;
-  static constexpr int kSextants[6] = {1, 3, 2,
-                                       6, 4, 5};  // red, yellow, green, cyan, blue, magenta
+  // Red, yellow, green, cyan, blue, magenta.
+  static constexpr int kSextants[6] = {1, 3, 2, 6, 4, 5};
   return kSextants[static_cast<int>((hue + 30) / 60) % 6];
 }
 
@@ -174,9 +174,6 @@ void AppendColour(std::string& out, bool foreground, uint32_t colour) {
 
 bool AppendUnchanged(std::string& out, const CellLook& look, uint32_t foreground,
                      uint32_t background) {
-  constexpr const char* kUpperHalf = "\xe2\x96\x80";
-  constexpr const char* kLowerHalf = "\xe2\x96\x84";
-  constexpr const char* kFullBlock = "\xe2\x96\x88";
   if (look.glyph != 0) {
     if (look.top != foreground || background != kBlack) return false;
     out += look.glyph;

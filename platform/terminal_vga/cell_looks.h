@@ -1,8 +1,8 @@
 // What one terminal cell shows of the mode 13h picture, and the bytes that draw it. A cell that
 // holds only lone lit points on black (stars, sparks) is one character whose shape carries the
 // brightness, in one of a few short colours, so that neighbouring points share a colour; any
-// other cell shows two half cells, each the average of the pixels it covers, in colours rounded
-// to the ones a terminal names shortest.
+// other cell shows two half cells, each the average of the pixels it covers in one of five greys
+// (the text) or in the terminal colour of its hue.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,11 @@ namespace vellumor {
 constexpr uint32_t kBasicColour = 0x1000000;
 constexpr uint32_t kBasicLightGrey = kBasicColour + 7;
 constexpr uint32_t kBlack = 0;
+
+// The half and full blocks, in UTF-8.
+constexpr const char* kUpperHalf = "\xe2\x96\x80";
+constexpr const char* kLowerHalf = "\xe2\x96\x84";
+constexpr const char* kFullBlock = "\xe2\x96\x88";
 
 // How lone points are coloured: all in the terminal's light grey (the title's stars), or each
 // in the terminal colour nearest its own hue (the finale's sparks, which fly in bursts of one

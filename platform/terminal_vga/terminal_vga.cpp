@@ -172,9 +172,6 @@ void TerminalVgaFrontEnd::DrawFrame(const uint8_t* frame_buffer, Clock::time_poi
 // Black is kept as the background where it is one of the two, so that the cells it leaves
 // behind are blanks.
 void TerminalVgaFrontEnd::AppendCell(std::string& out, const CellLook& look) {
-  constexpr const char* kUpperHalf = "\xe2\x96\x80";
-  constexpr const char* kLowerHalf = "\xe2\x96\x84";
-  constexpr const char* kFullBlock = "\xe2\x96\x88";
   if (AppendUnchanged(out, look, foreground_, background_)) return;
   if (look.glyph != 0) {
     AppendColours(out, look.top, kBlack);

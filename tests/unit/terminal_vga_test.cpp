@@ -16,10 +16,8 @@
 namespace vellumor {
 namespace {
 
-constexpr char kUpperHalf[] = "\xe2\x96\x80";
 // Long enough for a waiting frame to have its turn.
 constexpr int kTurn = static_cast<int>(TerminalVgaFrontEnd::kFrameInterval.count()) + 20;
-constexpr char kFullBlock[] = "\xe2\x96\x88";
 
 class TerminalVgaTest : public testing::Test {
  protected:
