@@ -25,7 +25,9 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
-RING = os.path.join(SOURCE, "..", "..", "shared", "bench", "ring")
+# Beside the project (a checkout in work/main) or one folder further up.
+RING = next((c for c in (os.path.join(SOURCE, *up, "shared", "bench", "ring") for up in ([".."], ["..", ".."]))
+             if os.path.isdir(c)), os.path.join(SOURCE, "..", "shared", "bench", "ring"))
 EXIT_KEYS = b"exit\r"
 # Where valgrind loads a position-independent program.
 VALGRIND_PIE_BASE = 0x108000

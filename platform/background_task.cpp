@@ -4,9 +4,6 @@
 #include <sched.h>
 #include <signal.h>
 
-#include <system_error>
-#include <thread>
-
 namespace vellumor {
 
 int UsableProcessors() {
@@ -20,9 +17,18 @@ int UsableProcessors() {
 #endif
 }
 
+// A POSIX thread rather than std::thread: the C++ library's thread support would run (and keep in
+// memory) code of its own at every start, a thread made or not.
 struct BackgroundTask::Thread {
-  std::thread thread;
+  pthread_t thread{};
 };
+
+namespace {
+void* RunRoutine(void* routine) {
+  (*static_cast<BackgroundTask::Routine*>(routine))();
+  return nullptr;
+}
+}  // namespace
 
 BackgroundTask::BackgroundTask(Routine routine) : routine_(std::move(routine)) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -33,12 +39,9 @@ BackgroundTask::BackgroundTask(Routine routine) : routine_(std::move(routine)) {
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  try {
-    thread_ = std::make_unique<Thread>(Thread{std::thread([this] { routine_(); })});
-    started_ = true;
-  } catch (const std::system_error&) {
-    started_ = false;
-  }
+  auto thread = std::make_unique<Thread>();
+  started_ = pthread_create(&thread->thread, nullptr, RunRoutine, &routine_) == 0;
+  if (started_) thread_ = std::move(thread);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 #endif
 }
@@ -47,8 +50,37 @@ BackgroundTask::~BackgroundTask() {
   Wait();
 }
 
+struct SharedCount::Lock {
+  pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
+  pthread_cond_t changed = PTHREAD_COND_INITIALIZER;
+};
+
+SharedCount::SharedCount() : lock_(std::make_unique<Lock>()) {}
+
+SharedCount::~SharedCount() {
+  pthread_cond_destroy(&lock_->changed);
+  pthread_mutex_destroy(&lock_->mutex);
+}
+
+void SharedCount::Store(uint32_t value) {
+  pthread_mutex_lock(&lock_->mutex);
+  value_.store(value, std::memory_order_release);
+  pthread_mutex_unlock(&lock_->mutex);
+  pthread_cond_broadcast(&lock_->changed);
+}
+
+void SharedCount::WaitWhile(uint32_t seen) {
+  pthread_mutex_lock(&lock_->mutex);
+  while (value_.load(std::memory_order_acquire) == seen) {
+    pthread_cond_wait(&lock_->changed, &lock_->mutex);
+  }
+  pthread_mutex_unlock(&lock_->mutex);
+}
+
 void BackgroundTask::Wait() {
-  if (thread_ != nullptr && thread_->thread.joinable()) thread_->thread.join();
+  if (thread_ == nullptr) return;
+  pthread_join(thread_->thread, nullptr);
+  thread_.reset();
 }
 
 }  // namespace vellumor

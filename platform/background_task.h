@@ -4,6 +4,8 @@
 // web), the task does not start and the caller does the work itself.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,30 @@ class BackgroundTask {
   Routine routine_;
   bool started_ = false;
   std::unique_ptr<Thread> thread_;
+};
+
+// A count that one thread raises and another waits on. (A mutex and a condition variable of the
+// host: the C++ library's own waiting would bring start-up code of its error reporting into every
+// run of the program, threads or not.)
+class SharedCount {
+ public:
+  SharedCount();
+  ~SharedCount();
+  SharedCount(const SharedCount&) = delete;
+  SharedCount& operator=(const SharedCount&) = delete;
+
+  // What the other thread last stored; what it wrote before is seen as well.
+  uint32_t Load() const { return value_.load(std::memory_order_acquire); }
+  // Sets the count, so that what this thread wrote before is seen with it, and wakes the waiter.
+  void Store(uint32_t value);
+  // Waits until the count is no longer `seen`.
+  void WaitWhile(uint32_t seen);
+
+ private:
+  struct Lock;  // the host's mutex and condition variable
+
+  std::atomic<uint32_t> value_{0};
+  std::unique_ptr<Lock> lock_;
 };
 
 }  // namespace vellumor

@@ -103,7 +103,7 @@ class FirstPassChain {
   void Add(const uint32_t* terms, size_t count) {
     static constexpr uint32_t kDivisor = Integrity::FoldDivisor;
     static constexpr auto kWrap = static_cast<uint32_t>((uint64_t{1} << 32) % kDivisor);
-    static constexpr size_t kPiece = 1024;
+    static constexpr size_t kPiece = 256;
     uint16_t remainders[kPiece];
     uint32_t c = c_;
     uint32_t r = r_;
@@ -233,8 +233,7 @@ class FirstPassPipeline {
         out.count = used;
         out.last = terms.Ended();
         text_pos_ = terms.TextPos();
-        made_.store(++block, std::memory_order_release);
-        made_.notify_one();
+        made_.Store(++block);
         if (out.last) return true;
         bytes += used;
         count -= used;
@@ -256,8 +255,7 @@ class FirstPassPipeline {
       const TermBlock& in = ring_[block % kRing];
       chain.Add(in.terms.data(), in.count);
       const bool last = in.last;
-      chained_.store(block + 1, std::memory_order_release);
-      chained_.notify_one();
+      chained_.Store(block + 1);
       if (last) {
         code_ = chain.Code();
         done_ = true;
@@ -269,10 +267,7 @@ class FirstPassPipeline {
   // Makes both routines return soon, wherever they wait.
   void Stop() {
     stopping_ = true;
-    for (std::atomic<uint32_t>* counter : {&made_, &chained_}) {
-      counter->fetch_add(1);
-      counter->notify_all();
-    }
+    for (SharedCount* count : {&made_, &chained_}) count->Store(count->Load() + 1);
   }
 
   // Once both routines have returned: whether the pass went through, its code, and TextPos.
@@ -285,14 +280,14 @@ class FirstPassPipeline {
 
   // Waits until `ready` holds for what `counter` says; false once stopping.
   template <typename Ready>
-  bool WaitFor(std::atomic<uint32_t>& counter, const Ready& ready) {
+  bool WaitFor(SharedCount& count, const Ready& ready) {
     for (;;) {
       if (stopping_) return false;
-      const uint32_t seen = counter.load(std::memory_order_acquire);
-      // Stop changes the counters after stopping_: a count seen here that Stop changed shows
+      const uint32_t seen = count.Load();
+      // Stop changes the counts after stopping_: a count seen here that Stop changed shows
       // stopping_ set as well.
       if (ready(seen)) return !stopping_;
-      counter.wait(seen, std::memory_order_acquire);
+      count.WaitWhile(seen);
     }
   }
 
@@ -300,8 +295,8 @@ class FirstPassPipeline {
   uint32_t length_;
   std::array<uint8_t, 4> key_;
   std::array<TermBlock, kRing> ring_;
-  std::atomic<uint32_t> made_{0};     // blocks made so far
-  std::atomic<uint32_t> chained_{0};  // blocks added up so far
+  SharedCount made_;     // blocks made so far
+  SharedCount chained_;  // blocks added up so far
   std::atomic<bool> stopping_{false};
   bool done_ = false;
   uint32_t code_ = 0;
@@ -367,9 +362,10 @@ bool Integrity::ComputeCodeInBulk() {
   const auto feed = [&](const uint8_t* bytes, size_t count) {
     second.Feed(bytes, count);
     // A few terms at a time, on the stack: a small text's start writes no more memory than this.
-    uint32_t term_values[1024];
+    static constexpr size_t kPiece = 256;
+    uint32_t term_values[kPiece];
     while (count > 0 && !terms.Ended()) {
-      const size_t used = terms.Feed(bytes, std::min<size_t>(count, 1024), term_values);
+      const size_t used = terms.Feed(bytes, std::min(count, kPiece), term_values);
       chain.Add(term_values, used);
       bytes += used;
       count -= used;
