@@ -76,11 +76,12 @@ TEST_F(TerminalVgaTest, ALonePointIsACharacterOfItsBrightnessInTheTerminalsGrey)
 }
 
 TEST_F(TerminalVgaTest, TheFinalesPointsTakeTheTerminalColourOfTheirHue) {
-  TerminalVgaFrontEnd finale(input_[0], output_[1], PointColours::Nearest);
-  finale.VideoModeChanged(0x13, screen_);
-  finale.ShowFrame(Frame(40).data());
+  // One display at a time: they share the terminal's signal handling.
+  display_.reset();
+  display_ = std::make_unique<TerminalVgaFrontEnd>(input_[0], output_[1], PointColours::Nearest);
+  display_->VideoModeChanged(0x13, screen_);
+  display_->ShowFrame(Frame(40).data());
   EXPECT_NE(Written().find("\x1b[1;9H\x1b[91m* "), std::string::npos);
-  finale.VideoModeChanged(3, screen_);
 }
 
 TEST_F(TerminalVgaTest, PixelsThatTouchAreAveragedOverTheirHalfCell) {
