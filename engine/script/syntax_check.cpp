@@ -92,13 +92,25 @@ void SyntaxCheck::ShowProgress() {
   if (p > n) p = n;
   if (p == 0 && n == 0) p = 1;
   if (n == 0) n = 1;
+  const int32_t columns = e.services.Columns;
+  if (n == progress_length_ && columns == progress_columns_ && ProgressDots == progress_dots_ &&
+      p < next_dot_at_) {
+    return;
+  }
   // In 32 bits the product wraps for a file over 26 MB and the bar goes wrong; 64 bits give the
   // same share for every smaller file and a true one for any size.
-  const int64_t target = static_cast<int64_t>(e.services.Columns) * p / n;
+  const int64_t target = static_cast<int64_t>(columns) * p / n;
   while (ProgressDots < target) {
     e.services.PutChar('.');
     ++ProgressDots;
   }
+  // The first position whose share is a dot more: columns * p >= (dots + 1) * n.
+  progress_length_ = n;
+  progress_columns_ = columns;
+  progress_dots_ = ProgressDots;
+  next_dot_at_ = columns > 0
+                     ? ((static_cast<int64_t>(ProgressDots) + 1) * n + columns - 1) / columns
+                     : INT64_MAX;
 }
 
 }  // namespace vellumor

@@ -26,6 +26,12 @@ class SyntaxCheck {
   bool ShiftStop();
 
   Engine& e;
+  // Where the next dot of the bar is due, for the length, width and dots it was worked out for:
+  // most calls come before it and need no division.
+  int32_t progress_length_ = -1;
+  int32_t progress_columns_ = -1;
+  int32_t progress_dots_ = -1;
+  int64_t next_dot_at_ = 0;
 };
 
 }  // namespace vellumor

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,32 @@ TEST_F(SyntaxCheckTest, ShowProgress) {
     e.syntax.ShowProgress();
     EXPECT_EQ(e.syntax.ProgressDots, c.dots_after) << c.text_pos;
     EXPECT_EQ(fake.TakeOutput(), std::string(c.dots_after - c.dots_before, '.')) << c.text_pos;
+  }
+}
+
+TEST_F(SyntaxCheckTest, ShowProgressFollowsEveryPositionOfAWalk) {
+  Engine e{fake.pc};
+  OpenGameText(e, GameText(std::string(983, 'x')));
+  const auto expect_share = [&](int32_t pos, int32_t length, int32_t columns) {
+    const int64_t share = static_cast<int64_t>(columns) * std::min(pos, length) / length;
+    EXPECT_EQ(e.syntax.ProgressDots, std::max<int64_t>(share, 0)) << pos << " of " << length;
+  };
+  // Forwards and backwards, with the length, the width and the dots changing on the way.
+  e.syntax.ProgressDots = 0;
+  for (int32_t pos = -5; pos <= 1010; ++pos) {
+    if (pos == 400) e.reader.TextLength = 700;
+    if (pos == 800) {
+      e.services.Columns = 40;
+      e.syntax.ProgressDots = 0;  // as an error report starts the bar again
+    }
+    e.reader.TextPos = pos;
+    e.syntax.ShowProgress();
+    expect_share(pos, static_cast<int32_t>(e.reader.TextLength), e.services.Columns);
+  }
+  for (int32_t pos = 1010; pos >= 0; pos -= 7) {
+    e.reader.TextPos = pos;
+    e.syntax.ShowProgress();
+    EXPECT_EQ(e.syntax.ProgressDots, 40) << "the bar never goes back";
   }
 }
 
