@@ -46,7 +46,7 @@ int RunSeal(const Arguments& arguments) {
 
 const Command& SealCommand() {
   static const Command command{
-      "seal", "IN OUT [--key HEX8]",
+      "seal", "IN OUT [--key HEX8] [--quiet]",
       "Writes to OUT the game text of IN (plain or enciphered) with its integrity code in the\n"
       "code field, enciphered with the key HEX8 (eight hexadecimal digits; 00000000 leaves it\n"
       "plain) or with a random key. Prints the code, unless --quiet. The folder of OUT is\n"
