@@ -142,7 +142,6 @@ SECTIONS
     *(.text._ZN8vellumor6Places9ResetGameEv .text.unlikely._ZN8vellumor6Places9ResetGameEv .text.startup._ZN8vellumor6Places9ResetGameEv)
     *(.text._ZN8vellumor6Reader10ClearCacheEv .text.unlikely._ZN8vellumor6Reader10ClearCacheEv .text.startup._ZN8vellumor6Reader10ClearCacheEv)
     *(.text._ZN8vellumor6Reader11GetNonBlankEv .text.unlikely._ZN8vellumor6Reader11GetNonBlankEv .text.startup._ZN8vellumor6Reader11GetNonBlankEv)
-    *(.text._ZN8vellumor6Reader13GetTextLengthEv .text.unlikely._ZN8vellumor6Reader13GetTextLengthEv .text.startup._ZN8vellumor6Reader13GetTextLengthEv)
     *(.text._ZN8vellumor6Reader16GetAbsCharSlowlyEv .text.unlikely._ZN8vellumor6Reader16GetAbsCharSlowlyEv .text.startup._ZN8vellumor6Reader16GetAbsCharSlowlyEv)
     *(.text._ZN8vellumor6Reader6CipherEPhmjRKSt5arrayIhLm4EE .text.unlikely._ZN8vellumor6Reader6CipherEPhmjRKSt5arrayIhLm4EE .text.startup._ZN8vellumor6Reader6CipherEPhmjRKSt5arrayIhLm4EE)
     *(.text._ZN8vellumor6Reader8StepBackEv .text.unlikely._ZN8vellumor6Reader8StepBackEv .text.startup._ZN8vellumor6Reader8StepBackEv)

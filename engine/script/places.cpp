@@ -17,14 +17,24 @@ void Places::ClearGC() {
   for (GCEntry& entry : GC) entry.Len = 0;
 }
 
+namespace {
+// The last eight (or fewer) of `length` bytes, with a to z as capitals, in one number.
+uint64_t FoldedTail(const uint8_t* name, int length) {
+  uint64_t tail = 0;
+  for (int i = std::max(0, length - 8); i < length; ++i) tail = tail << 8 | FoldCase(name[i]);
+  return tail;
+}
+}  // namespace
+
 int32_t Places::FindInGC() {
   const Strings& s = e.strings;
   // The name with a to z as capitals, once for all entries.
   std::array<uint8_t, 32> name{};
   const int length = std::min<int>(s.StrLen, static_cast<int>(name.size()));
   for (int i = 0; i < length; ++i) name[i] = FoldCase(s.Str[i]);
+  const uint64_t tail = FoldedTail(name.data(), length);
   for (const GCEntry& entry : GC) {
-    if (entry.Len == 0 || entry.Len != s.StrLen) continue;
+    if (entry.Len == 0 || entry.Len != s.StrLen || entry.Tail != tail) continue;
     // Only the first 32 bytes of a name are kept. A longer entry can only be a bracketed name of
     // exactly 33 bytes (a longer one is never found in the file), whose last byte is the "]".
     const int kept = std::min<int>(entry.Len, static_cast<int>(entry.Name.size()));
@@ -48,6 +58,7 @@ void Places::AddToGC(int32_t position) {
   // After Continue the name is kept as far as it fits: nothing beyond the entry is written.
   const size_t n = std::min<size_t>(s.StrLen, entry.Name.size());
   std::copy_n(s.Str.begin(), n, entry.Name.begin());
+  entry.Tail = FoldedTail(entry.Name.data(), static_cast<int>(n));
 }
 
 void Places::GoTo() {

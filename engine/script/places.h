@@ -12,6 +12,9 @@ struct GCEntry {
   std::array<uint8_t, 32> Name{};  // "[NAME]" in upper case, not terminated
   uint16_t Len = 0;                // 0: empty entry
   int32_t Pos = 0;
+  // The last eight bytes that the name keeps, with a to z as capitals: most entries of the
+  // length looked for differ there, and one comparison tells.
+  uint64_t Tail = 0;
 };
 
 class Places {

@@ -92,11 +92,16 @@ void SyntaxCheck::ShowProgress() {
   if (p > n) p = n;
   if (p == 0 && n == 0) p = 1;
   if (n == 0) n = 1;
-  const int32_t columns = e.services.Columns;
-  if (n == progress_length_ && columns == progress_columns_ && ProgressDots == progress_dots_ &&
-      p < next_dot_at_) {
+  // Most calls come before the next dot is due: they return here, without a division.
+  if (n == progress_length_ && e.services.Columns == progress_columns_ &&
+      ProgressDots == progress_dots_ && p < next_dot_at_) {
     return;
   }
+  DrawProgress(p, n);
+}
+
+void SyntaxCheck::DrawProgress(int32_t p, int32_t n) {
+  const int32_t columns = e.services.Columns;
   // In 32 bits the product wraps for a file over 26 MB and the bar goes wrong; 64 bits give the
   // same share for every smaller file and a true one for any size.
   const int64_t target = static_cast<int64_t>(columns) * p / n;

@@ -24,6 +24,8 @@ class SyntaxCheck {
   Walk CheckPatternLines();
   // True when a Shift key is held: the check ends here.
   bool ShiftStop();
+  // The dots of the bar up to the share p / n of the line; notes where the next one is due.
+  [[gnu::noinline]] void DrawProgress(int32_t p, int32_t n);
 
   Engine& e;
   // Where the next dot of the bar is due, for the length, width and dots it was worked out for:

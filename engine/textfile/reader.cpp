@@ -81,11 +81,6 @@ uint8_t Reader::GetNonBlank() {
   return ch;
 }
 
-int32_t Reader::GetTextLength() {
-  StopIfNoText();
-  return static_cast<int32_t>(TextLength);
-}
-
 void Reader::StepBack() {
   // Positions wrap as 32-bit values, as GetAbsChar moves them.
   const auto back = [this](uint32_t n) {

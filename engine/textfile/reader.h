@@ -59,7 +59,10 @@ class Reader {
   uint8_t GetNonBlank();
   void SetTextPos(int32_t position) { TextPos = position; }
   int32_t GetTextPos() const { return TextPos; }
-  int32_t GetTextLength();
+  int32_t GetTextLength() {
+    if (TextLength == 0) StopIfNoText();
+    return static_cast<int32_t>(TextLength);
+  }
   // Back over the character just read, and to the first blank of a run of blanks.
   void StepBack();
   // Ends the program with the Good-bye message when there is no text.

@@ -86,6 +86,22 @@ TEST_F(PlacesTest, TheCacheKeepsTheLast64Places) {
   for (const GCEntry& entry : e.places.GC) EXPECT_EQ(entry.Len, 0);
 }
 
+TEST_F(PlacesTest, TheCacheTellsNamesApartThatEndAlike) {
+  // One length, the same last eight letters: only the first letters differ.
+  Open(
+      "[INFO]\n[A-LONG-HALL]\nM (a)\n[B-LONG-HALL]\nM (b)\n[GOS]\nG a-long-hall\nG B-LONG-HALL\n"
+      "G A-LONG-HALL\nG b-long-hall\n");
+  GoAt("G a-long");
+  GoAt("G B-LONG");
+  e.places.GC[0].Pos = 222;  // [B-LONG-HALL]
+  e.places.GC[1].Pos = 111;  // [A-LONG-HALL]
+  GoAt("G A-LONG");
+  EXPECT_EQ(e.places.PlacePos, 111);
+  GoAt("G b-long");
+  EXPECT_EQ(e.places.PlacePos, 222);
+  EXPECT_EQ(e.places.GC[2].Len, 0);  // both answered from the cache
+}
+
 // The first search starts a twentieth of the file before the go command, the second at 0.
 TEST_F(PlacesTest, TheSearchStartsATwentiethOfTheFileBeforeTheGoCommand) {
   const std::string head = "[INFO]\n[EARLY]\nM (e)\n[A]\n";
