@@ -24,7 +24,7 @@ struct BackgroundTask::Thread {
 };
 
 namespace {
-void* RunRoutine(void* routine) {
+[[maybe_unused]] void* RunRoutine(void* routine) {  // (unused where there are no threads)
   (*static_cast<BackgroundTask::Routine*>(routine))();
   return nullptr;
 }
@@ -34,12 +34,13 @@ BackgroundTask::BackgroundTask(Routine routine) : routine_(std::move(routine)) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   return;  // a page without threads
 #else
-  // The new thread inherits the signal mask of the one that makes it.
+  auto thread = std::make_unique<Thread>();
+  // The new thread inherits the signal mask of the one that makes it. Nothing between the two
+  // masks may throw: this thread would keep every signal blocked.
   sigset_t all;
   sigset_t previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
-  auto thread = std::make_unique<Thread>();
   started_ = pthread_create(&thread->thread, nullptr, RunRoutine, &routine_) == 0;
   if (started_) thread_ = std::move(thread);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -17,6 +17,7 @@ int UsableProcessors();
 
 class BackgroundTask {
  public:
+  // Must not throw: nothing on the thread would catch it.
   using Routine = std::function<void()>;
 
   explicit BackgroundTask(Routine routine);

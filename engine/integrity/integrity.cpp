@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -243,8 +244,13 @@ class FirstPassPipeline {
     const auto read = [this](uint32_t position, uint8_t* buffer, size_t count) {
       return file_->ReadAt(position, buffer, count) == static_cast<int64_t>(count);
     };
-    // A read that fails ends both halves; the code is then computed again the usual way.
-    if (!FeedText(length_, key_, read, &stopping_, feed)) Stop();
+    // A read that fails ends both halves (as does a lack of memory, which must not leave this
+    // thread as an exception); the code is then computed again the usual way.
+    try {
+      if (!FeedText(length_, key_, read, &stopping_, feed)) Stop();
+    } catch (const std::bad_alloc&) {
+      Stop();
+    }
   }
 
   // The routine of the thread that adds them up.
@@ -326,13 +332,13 @@ struct Integrity::Background {
   bool IsFor(const Reader& r) const {
     return file == r.TextFile && length == r.TextLength && key == r.Key;
   }
-  // Waits for both threads.
+  // Waits for both threads (those that were made).
   void Wait() {
-    terms->Wait();
-    chain->Wait();
+    if (terms != nullptr) terms->Wait();
+    if (chain != nullptr) chain->Wait();
   }
   ~Background() {
-    pipeline->Stop();
+    if (pipeline != nullptr) pipeline->Stop();
     Wait();
   }
 };
@@ -397,19 +403,25 @@ void Integrity::ComputeInBackground() {
   background_.reset();
   const Reader& r = e.reader;
   if (r.TextLength == 0) return;
-  std::shared_ptr<PositionalFile> file = e.pc.OpenPositional(r.TextFile);
-  if (file == nullptr) return;
-  auto background = std::make_unique<Background>();
-  background->file = r.TextFile;
-  background->length = r.TextLength;
-  background->key = r.Key;
-  background->pipeline = std::make_unique<FirstPassPipeline>(std::move(file), r.TextLength, r.Key);
-  FirstPassPipeline& pipeline = *background->pipeline;
-  background->chain = std::make_unique<BackgroundTask>([&pipeline] { pipeline.RunChain(); });
-  background->terms = std::make_unique<BackgroundTask>([&pipeline] { pipeline.MakeTerms(); });
-  // With one thread missing the other would wait for ever: Background's end stops it.
-  if (!background->chain->Started() || !background->terms->Started()) return;
-  background_ = std::move(background);
+  // Only a way to be faster: without the memory for it, the code is computed the usual way.
+  try {
+    std::shared_ptr<PositionalFile> file = e.pc.OpenPositional(r.TextFile);
+    if (file == nullptr) return;
+    auto background = std::make_unique<Background>();
+    background->file = r.TextFile;
+    background->length = r.TextLength;
+    background->key = r.Key;
+    background->pipeline =
+        std::make_unique<FirstPassPipeline>(std::move(file), r.TextLength, r.Key);
+    FirstPassPipeline& pipeline = *background->pipeline;
+    background->chain = std::make_unique<BackgroundTask>([&pipeline] { pipeline.RunChain(); });
+    background->terms = std::make_unique<BackgroundTask>([&pipeline] { pipeline.MakeTerms(); });
+    // With one thread missing the other would wait for ever: Background's end stops it.
+    if (!background->chain->Started() || !background->terms->Started()) return;
+    background_ = std::move(background);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
 }
 
 bool Integrity::TakeBackgroundResult() {
