@@ -2,6 +2,7 @@
 // The rules of the screen live in TextScreen and the Pc; a front end only draws and listens.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,13 @@ enum class KeyWait {
   Command,  // a key of the command line the player edits
   Choice,   // the letter of an answer (the error prompt)
 };
+
+// For front ends that sound and queue things themselves (a window, a page): the bell of the
+// BIOS teletype and of a typed letter the code page lacks, and how many keys a program has not
+// read yet are kept before more are dropped, as a keyboard's buffers are finite.
+inline constexpr int kBellHz = 800;
+inline constexpr int kBellMs = 120;
+inline constexpr size_t kMostWaitingKeys = 64;
 
 class FrontEnd {
  public:

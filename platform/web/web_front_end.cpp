@@ -43,12 +43,8 @@ namespace {
 // Canvas pixels are bytes R, G, B, A in memory: on this little-endian machine, ABGR words.
 constexpr uint32_t kTextOn = 0xFFAAAAAA;  // the light grey of attribute 07h
 constexpr uint32_t kBlack = 0xFF000000;
-constexpr size_t kMostTypedKeys = 64;  // a keyboard's buffers are finite
 // During a long run of keys the page is drawn and its events taken this often.
 constexpr double kYieldEveryMs = 50;
-// The bell of the BIOS teletype and of a letter the code page lacks.
-constexpr int kBellHz = 800;
-constexpr int kBellMs = 120;
 constexpr uint8_t kBreakCharacter = 3;
 constexpr double kShortestWaitMs = 5;
 
@@ -92,7 +88,7 @@ bool WebFrontEnd::TypeKeys(std::string_view text, KeySource source) {
       }
     }
     if (source == KeySource::Keyboard) {
-      if (typed_keys_.size() < kMostTypedKeys) typed_keys_.push_back(key);
+      if (typed_keys_.size() < kMostWaitingKeys) typed_keys_.push_back(key);
     } else if (child_depth_ > 0) {
       // The effects program reads the keyboard controller only.
       port60_.PushKeystroke(key.scan_code != 0 ? key.scan_code
@@ -105,7 +101,7 @@ bool WebFrontEnd::TypeKeys(std::string_view text, KeySource source) {
 }
 
 void WebFrontEnd::PressKey(uint8_t character, uint8_t scan_code) {
-  if (typed_keys_.size() < kMostTypedKeys)
+  if (typed_keys_.size() < kMostWaitingKeys)
     typed_keys_.push_back(Key{Key::Kind::Pressed, character, scan_code});
 }
 

@@ -25,15 +25,9 @@ constexpr int kVgaHeight = 200;
 constexpr uint32_t kTextColour = 0xAAAAAA;  // the light grey of attribute 07h
 // The VGA's cursor blinks on for 8 frames of 70 Hz and off for 8.
 constexpr int kBlinkMs = 114;
-// Keys a program does not read are dropped past these, as a keyboard's buffers are finite.
-constexpr size_t kMostKeys = 64;
-constexpr size_t kMostScanCodes = 64;
 constexpr uint8_t kExtendedPrefix = 0xE0;
 constexpr int kAudioRate = 44100;
 constexpr int16_t kAmplitude = 5000;
-// The bell of the BIOS teletype and of a letter the code page lacks.
-constexpr int kBellHz = 800;
-constexpr int kBellMs = 120;
 
 uint32_t Packed(const Rgb& c) {
   return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
@@ -173,7 +167,7 @@ void WindowFrontEnd::Release() {
 // ---- Events -------------------------------------------------------------------------------
 
 void WindowFrontEnd::PushPort60(uint8_t scan_code) {
-  if (port60_pending_.size() >= kMostScanCodes) port60_pending_.pop_front();
+  if (port60_pending_.size() >= kMostWaitingKeys) port60_pending_.pop_front();
   port60_pending_.push_back(scan_code);
 }
 
@@ -210,7 +204,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       const auto key = DosKeyOfKeyPress(event.key.keysym.sym, event.key.keysym.mod);
       if (!key) break;
       if (key->character == dos_keys::kCharBreak) break_pressed_ = true;
-      if (keys_.size() < kMostKeys) keys_.push_back(*key);
+      if (keys_.size() < kMostWaitingKeys) keys_.push_back(*key);
       break;
     }
     case SDL_TEXTINPUT: {
@@ -225,7 +219,7 @@ void WindowFrontEnd::HandleEvent(const SDL_Event& event) {
       while (decoder_.Next(input)) {
         if (input.kind == InputEvent::Kind::Refused) {
           Beep();
-        } else if (keys_.size() < kMostKeys) {
+        } else if (keys_.size() < kMostWaitingKeys) {
           keys_.push_back(input.key);
         }
       }
