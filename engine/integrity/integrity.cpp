@@ -212,8 +212,9 @@ bool FeedText(uint32_t length, const std::array<uint8_t, 4>& key, const Read& re
   }
 }
 
-// The first pass of a text on two threads: one reads, deciphers and turns the bytes into terms,
-// the other adds them up; blocks of terms go round a small ring between them.
+// The code of a text on two threads: one reads and deciphers it, runs the second pass and turns
+// the bytes into the first pass's terms, the other adds those up; blocks of terms go round a
+// small ring between them.
 class FirstPassPipeline {
  public:
   FirstPassPipeline(std::shared_ptr<PositionalFile> file, uint32_t length,
@@ -225,6 +226,7 @@ class FirstPassPipeline {
     FirstPassTerms terms;
     uint32_t block = 0;
     const auto feed = [&](const uint8_t* bytes, size_t count) {
+      second_.Feed(bytes, count);
       while (count > 0) {
         if (!WaitFor(chained_, [&](uint32_t chained) { return block - chained < kRing; })) {
           return true;
@@ -276,9 +278,9 @@ class FirstPassPipeline {
     for (SharedCount* count : {&made_, &chained_}) count->Store(count->Load() + 1);
   }
 
-  // Once both routines have returned: whether the pass went through, its code, and TextPos.
+  // Once both routines have returned: whether they went through, the code, and TextPos.
   bool Done() const { return done_ && !stopping_; }
-  uint32_t Code() const { return code_; }
+  uint32_t Code() const { return code_ ^ second_.Terms(); }
   uint32_t TextPos() const { return text_pos_; }
 
  private:
@@ -305,8 +307,9 @@ class FirstPassPipeline {
   SharedCount chained_;  // blocks added up so far
   std::atomic<bool> stopping_{false};
   bool done_ = false;
-  uint32_t code_ = 0;
+  uint32_t code_ = 0;  // the first pass's
   uint32_t text_pos_ = 0;
+  SecondPass second_;
 };
 
 // "  integrity code " and the code in eight upper-case hexadecimal digits, put together by hand:
@@ -362,6 +365,16 @@ void Integrity::ComputeCode() {
 }
 
 bool Integrity::ComputeCodeInBulk() {
+  Reader& r = e.reader;
+  if (r.TextLength == 0) return false;  // the reader's stop
+  if (kTextStart < r.TextLength &&
+      e.pc.SeekFile(r.TextFile, kTextStart, SeekFrom::Start) != kTextStart)
+    return false;
+  // The chunks come in order, so the file's own position serves.
+  const auto read = [this, &r](uint32_t, uint8_t* buffer, size_t count) {
+    return e.pc.ReadFile(r.TextFile, buffer, static_cast<uint16_t>(count)) ==
+           static_cast<int32_t>(count);
+  };
   FirstPassTerms terms;
   FirstPassChain chain;
   SecondPass second;
@@ -378,25 +391,10 @@ bool Integrity::ComputeCodeInBulk() {
     }
     return terms.Ended();
   };
-  if (!FeedTextFromHandle(feed)) return false;
+  if (!FeedText(r.TextLength, r.Key, read, nullptr, feed)) return false;
   ComputedCode = chain.Code() ^ second.Terms();
-  e.reader.SetTextPos(static_cast<int32_t>(terms.TextPos()));
+  r.SetTextPos(static_cast<int32_t>(terms.TextPos()));
   return true;
-}
-
-template <typename Feed>
-bool Integrity::FeedTextFromHandle(const Feed& feed) {
-  Reader& r = e.reader;
-  if (r.TextLength == 0) return false;  // the reader's stop
-  if (kTextStart < r.TextLength &&
-      e.pc.SeekFile(r.TextFile, kTextStart, SeekFrom::Start) != kTextStart)
-    return false;
-  // The chunks come in order, so the file's own position serves.
-  const auto read = [this, &r](uint32_t, uint8_t* buffer, size_t count) {
-    return e.pc.ReadFile(r.TextFile, buffer, static_cast<uint16_t>(count)) ==
-           static_cast<int32_t>(count);
-  };
-  return FeedText(r.TextLength, r.Key, read, nullptr, feed);
 }
 
 void Integrity::ComputeInBackground() {
@@ -428,19 +426,12 @@ bool Integrity::TakeBackgroundResult() {
   if (background_ == nullptr) return false;
   // A text that has changed since (another file, the reader's stop) is computed again in full.
   bool usable = background_->IsFor(e.reader);
-  SecondPass second;
-  if (usable) {
-    const auto feed = [&second](const uint8_t* bytes, size_t count) {
-      return second.Feed(bytes, count);
-    };
-    usable = FeedTextFromHandle(feed);
-  }
   if (!usable) background_->pipeline->Stop();
   background_->Wait();
   const FirstPassPipeline& pipeline = *background_->pipeline;
   usable = usable && pipeline.Done();
   if (usable) {
-    ComputedCode = pipeline.Code() ^ second.Terms();
+    ComputedCode = pipeline.Code();
     e.reader.SetTextPos(static_cast<int32_t>(pipeline.TextPos()));
   }
   background_.reset();

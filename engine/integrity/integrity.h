@@ -43,10 +43,10 @@ class Integrity {
   // and TextPos from bulk reads, and falls back on this where a read fails.
   void ComputeCodeByteByByte();
 
-  // Starts the first pass over the open text on two threads (one turns the bytes into terms, the
-  // other adds them up), from a descriptor of its own, while the text loads; ComputeCode runs the
-  // second pass and takes the result when the text is still the one it was started on. Worth its
-  // threads only for a large text.
+  // Starts computing the code of the open text on two threads (one reads it, runs the second pass
+  // and turns the bytes into the first pass's terms, the other adds those up), from a descriptor
+  // of their own, while the text loads; ComputeCode takes the result when the text is still the
+  // one they were started on. Worth its threads only for a large text.
   void ComputeInBackground();
   static constexpr uint32_t BackgroundFrom = 256 * 1024;
 
@@ -60,9 +60,6 @@ class Integrity {
   struct Background;
 
   bool ComputeCodeInBulk();
-  // Hands the deciphered text from position 16 on to `feed` through the reader's handle.
-  template <typename Feed>
-  bool FeedTextFromHandle(const Feed& feed);
   bool TakeBackgroundResult();
 
   Engine& e;
