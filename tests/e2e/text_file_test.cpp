@@ -68,6 +68,22 @@ TEST(TextFile, ASealedGameShowsItsNameAndCode) {
       << screen;
 }
 
+TEST(TextFile, ALargeSealedGameShowsItsCodeAndIsPlayed) {
+  // Large enough for the code to be computed on threads of its own while the text loads.
+  TempDir dir;
+  dir.Write("PLAIN.TXT", Game("TEXTFILE00000000", 300000));
+  const auto seal = RunProgram(
+      "vellumor-tool", {"seal", "PLAIN.TXT", "GAME.TXT", "--key", "0badf00d"}, dir.path(), "");
+  ASSERT_EQ(seal.exit_code, 0) << seal.err;
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  const auto run = RunProgram("vellumor", {}, dir.path(), "look\r");
+  EXPECT_NE(run.out.find("CheckIntegrity()\n  integrity code " + seal.out.substr(0, 8) +
+                         "\nResetGame()\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out.find("WARNING"), std::string::npos);
+  EXPECT_NE(run.out.find("Nothing."), std::string::npos);
+}
+
 TEST(TextFile, TheShowCodeValueShowsTheComputedCode) {
   TempDir dir;
   WriteGame(dir, Game("TEXTFILEffffffff"));
@@ -100,6 +116,8 @@ TEST(TextFile, AWrongCodeWarnsAndStopsALargeGame) {
       {20626, "DEBUG=ON\r\n", 80, "ResetGame()\nCheckSyntax()\n" + kGoodBye},
       {20626, "", 80,
        "ResetGame()\n" + clear + "PlayGame()\n" + clear + clear + kGoodBye + ".\by\b \b"},
+      // Large enough for the code to be computed on threads of its own while the text loads.
+      {300000, "DEBUG=ON\r\n", 80, "ResetGame()\nCheckSyntax()\n" + kGoodBye},
   };
   for (const Case& c : cases) {
     TempDir dir;
