@@ -47,8 +47,6 @@ int Startup::Main() {
   }
 
   e.play.RunExternal('I');
-  // A run cut off in the middle of a SAVE may have left two files of one save name.
-  e.saves.TidySaves();
 
   TraceStep("PlayGame()");
   e.play.PlayGame();

@@ -59,7 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     e.loader.InitText();
     e.places.ResetGame();
-    e.saves.TidySaves();
     for (std::string_view cmd : {"LOAD X", "DIR", "DEL X", "LOAD x", "SAVE x", "LOAD X"}) {
       SetCmd(e, cmd);
       if (cmd == "DIR") {

@@ -125,6 +125,7 @@ Pc::Pc(FrontEnd& front_end) : front_end_(front_end) {
 
 Pc::~Pc() {
   Flush();
+  UnlockFolder();
   for (int fd : file_descriptors_) {
     if (fd >= 0) close(fd);
   }
@@ -359,7 +360,8 @@ bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found
       data.attributes = kAttrDirectory;
       if (!(attributes & kAttrDirectory)) continue;
     } else if (!S_ISREG(info.st_mode)) {
-      continue;
+      data.attributes = kAttrSystem;
+      if (!(attributes & kAttrSystem)) continue;
     }
     data.written_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
     if (IsReadOnly(entry->d_name, info)) data.attributes |= kAttrReadOnly;
@@ -419,6 +421,41 @@ int Pc::CreateNew(std::string_view name) {
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   return AddHandle(fd, *path);
+}
+
+int Pc::CreateUnique(std::string_view extension, std::string& name) {
+  // The process id in the first six digits tells IsLeftOverUnique whose file it is; the count
+  // in the last two steps past a name that is taken all the same (a directory of that name, a
+  // program of the same id in another PID namespace sharing the folder).
+  const auto pid = static_cast<uint32_t>(getpid()) & 0xFFFFFF;
+  for (int tries = 0; tries < 256; ++tries) {
+    char stem[9];
+    std::snprintf(stem, sizeof stem, "%06X%02X", pid, unique_count_++ & 0xFF);
+    name = std::string(stem) + std::string(extension);
+    if (FindHostPath(name)) continue;
+    const auto path = HostPathForNewFile(name);
+    if (!path) return -1;
+    const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) return AddHandle(fd, *path);
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+bool Pc::IsLeftOverUnique(std::string_view name) {
+  if (name.size() < 8) return false;
+  uint32_t pid = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    const char c = name[i];
+    const bool digit = c >= '0' && c <= '9';
+    if (!digit && !(c >= 'A' && c <= 'F')) return false;
+    if (i < 6) pid = pid * 16 + static_cast<uint32_t>(digit ? c - '0' : c - 'A' + 10);
+  }
+  if (name.size() > 8 && name[8] != '.') return false;
+  // Only a process that no longer exists is known to have left it; one that lives (or whose id
+  // now belongs to another process) may still be writing.
+  const auto own = static_cast<uint32_t>(getpid()) & 0xFFFFFF;
+  return pid != 0 && pid != own && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 std::unique_ptr<PositionalFile> Pc::OpenPositional(int handle) {
@@ -515,6 +552,41 @@ bool Pc::FileExists(std::string_view name) {
   const auto path = FindHostPath(name);
   struct stat info {};
   return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool Pc::CommitFolder() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool done = fsync(fd) == 0;
+  close(fd);
+  return done;
+}
+
+bool Pc::LockFolder() {
+  if (folder_lock_ >= 0) return true;
+  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Another engine holds it for the few milliseconds of a SAVE; one that is stopped in the middle
+  // must not stop this one for good.
+  constexpr int kTries = 300;
+  constexpr long kPauseNs = 10'000'000;  // 10 ms: 3 s in all
+  for (int i = 0; i < kTries; ++i) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      folder_lock_ = fd;
+      return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    const timespec pause{0, kPauseNs};
+    nanosleep(&pause, nullptr);
+  }
+  close(fd);
+  return false;
+}
+
+void Pc::UnlockFolder() {
+  if (folder_lock_ < 0) return;
+  close(folder_lock_);  // (closing the descriptor releases its lock)
+  folder_lock_ = -1;
 }
 
 // ---- Child programs ----------------------------------------------------------------------

@@ -109,7 +109,9 @@ class Pc {
   // Find first / find next over the current directory. `pattern` is a DOS pattern such as
   // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.
   // Ordinary files are always found; hidden, system and directory entries only when their
-  // attribute bits are in `attributes`. Returns false when there is no (further) entry.
+  // attribute bits are in `attributes` (an entry that is neither an ordinary file nor a
+  // directory, such as a FIFO or a device, counts as a system entry). Returns false when there is
+  // no (further) entry.
   bool FindFirst(std::string_view pattern, uint8_t attributes, FindData& found);
   bool FindNext(FindData& found);
 
@@ -132,12 +134,28 @@ class Pc {
   // The file open as `handle` for reads by position from another thread (not a DOS service),
   // or nothing when it cannot be had.
   std::unique_ptr<PositionalFile> OpenPositional(int handle);
+  // Function 5Ah, create unique file: a new ordinary file under a name of the Pc's own making
+  // that no other running program can be using (eight hex digits: the process and a count) with
+  // `extension` (".$$$"). `name` receives the name. -1 on failure.
+  int CreateUnique(std::string_view extension, std::string& name);
+  // True when `name` is a file that CreateUnique made for a program that has ended since (not a
+  // DOS service: DOS ran one program at a time).
+  bool IsLeftOverUnique(std::string_view name);
   // Fails for a read-only file, as DOS refuses to delete one.
   bool DeleteFile(std::string_view name);
   // Renames within the current directory; replaces an existing `to` unless it is read-only.
   bool RenameFile(std::string_view from, std::string_view to);
   // True when `name` exists as an ordinary file.
   bool FileExists(std::string_view name);
+  // Writes the current directory's entries through to the disk, so that a rename or a removal
+  // done before it survives a power cut. Not a DOS service.
+  bool CommitFolder();
+  // An advisory lock on the current directory, so that programs playing in one folder take
+  // turns at its files. Waits for another holder for a few seconds at most; false when the lock
+  // cannot be had (the caller goes on without it). Held until UnlockFolder or the end of the Pc.
+  // Not a DOS service.
+  bool LockFolder();
+  void UnlockFolder();
 
   // Starts a child program and waits for it. `program` is looked up case-insensitively in the
   // current directory, beside the running program, then along PATH; a trailing ".EXE" or ".COM"
@@ -231,6 +249,8 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  int folder_lock_ = -1;       // the descriptor of the locked current directory, or -1
+  uint32_t unique_count_ = 0;  // the count in CreateUnique's names
   bool skip_child_programs_ = false;
   uint32_t rand_state_ = 1;
 };

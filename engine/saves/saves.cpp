@@ -1,6 +1,8 @@
 #include "engine/saves/saves.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -12,10 +14,26 @@ namespace {
 
 constexpr std::string_view kHeader = "SAVEGAME\r\nName=";  // 15 bytes; the name follows
 constexpr std::string_view kPlaceLine = "\r\nPlace=";
-// The new saved game is written here first and renamed to its own name only when it is complete,
-// so that a SAVE that fails half-way never costs the player the older saved game. The extension
-// keeps it out of the directory search even if it is ever left behind.
-constexpr const char* kScratchName = "TSGSAVE.$$$";
+// The new saved game is written under a scratch name first and renamed to its own name only when
+// it is complete, so that a SAVE that fails half-way never costs the player the older saved game.
+// The extension keeps it out of the directory search even if it is ever left behind.
+constexpr const char* kScratchExtension = ".$$$";
+
+// The save folder's lock for the file work of one command (Pc::LockFolder).
+class FolderLock {
+ public:
+  explicit FolderLock(Pc& pc) : pc_(pc), held_(pc.LockFolder()) {}
+  ~FolderLock() {
+    if (held_) pc_.UnlockFolder();
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  Pc& pc_;
+  bool held_;
+};
 
 bool EqualIgnoringCase(const uint8_t* a, std::string_view b) {
   for (size_t i = 0; i < b.size(); ++i) {
@@ -136,76 +154,49 @@ uint16_t Saves::FindSave(const uint8_t* name, uint16_t length) {
   return TextHoldsName(name, length) ? 1 : 0;
 }
 
-void Saves::TidySaves() {
-  struct Copy {
-    std::array<uint8_t, 13> file{};
-    std::array<uint8_t, Matcher::kCmdSize> name{};
-    uint16_t length = 0;
-    int64_t written_ns = 0;
-  };
-  std::vector<Copy> copies;
-  const Strings& s = e.strings;
-  FindData found;
-  for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
-    TakeFoundName(found);
-    ReadSaveFile();
-    // Only what DIR lists as a saved game; anything else in a .TSG file is left alone.
-    const size_t text_length = s.StrLen - 1u;
-    if (text_length < kHeader.size() || !EqualIgnoringCase(s.Str.data(), "SAVEGAME\r\nNAME=")) {
-      continue;
-    }
-    Copy copy;
-    size_t end = kHeader.size();
-    while (end < text_length && s.Str[end] != '\r') ++end;
-    if (end == text_length || end - kHeader.size() > copy.name.size()) continue;
-    copy.file = FoundName;
-    copy.length = static_cast<uint16_t>(end - kHeader.size());
-    for (uint16_t i = 0; i < copy.length; ++i) copy.name[i] = FoldCase(s.Str[kHeader.size() + i]);
-    copy.written_ns = found.written_ns;
-    copies.push_back(copy);
-  }
-  // Each copy goes when another of its save name is newer, or as new and found before it.
-  for (size_t i = 0; i < copies.size(); ++i) {
-    for (size_t j = 0; j < copies.size(); ++j) {
-      const Copy& a = copies[i];
-      const Copy& b = copies[j];
-      if (i == j || a.length != b.length || a.name != b.name) continue;
-      if (b.written_ns > a.written_ns || (b.written_ns == a.written_ns && j < i)) {
-        e.pc.DeleteFile(NameOf(a.file));  // a read-only copy stays; FindSave still takes the newer
-        break;
-      }
-    }
-  }
-}
-
 void Saves::ListSaves() {
   Services& sv = e.services;
-  FindData found;
-  bool more = e.pc.FindFirst("*.tsg", 0, found);
-  if (!more) {
+  // The lines are gathered under the folder's lock and shown after it, since showing them may
+  // wait for a key at the bottom of the screen.
+  std::vector<std::string> lines;
+  {
+    FolderLock lock(e.pc);
+    std::vector<std::string> names;  // the save names listed so far, in capitals
+    FindData found;
+    for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
+      TakeFoundName(found);
+      ReadSaveFile();
+      const Strings& s = e.strings;
+      const size_t text_length = s.StrLen - 1u;
+      if (text_length < kHeader.size() || !EqualIgnoringCase(s.Str.data(), "SAVEGAME\r\nNAME=")) {
+        lines.push_back("! " + std::string(NameOf(FoundName)));
+        continue;
+      }
+      // A copy of a save made by hand holds the same name: the name is listed once.
+      std::string name;
+      for (size_t i = kHeader.size(); i < text_length && s.Str[i] != '\r'; ++i) {
+        name += static_cast<char>(FoldCase(s.Str[i]));
+      }
+      if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+      names.push_back(name);
+      std::string line = "  ";
+      const int limit = sv.Columns - 5;
+      for (int i = 0; i < limit; ++i) {
+        const uint8_t c = s.Str[kHeader.size() + i];
+        if (c < 32 || c > 127) break;
+        line += static_cast<char>(c);
+      }
+      lines.push_back(line);
+    }
+  }
+  if (lines.empty()) {
     e.loader.ShowInfo("DIRNO=");
     return;
   }
   e.loader.ShowInfo("DIR=");
   sv.CountLine();
-  for (; more; more = e.pc.FindNext(found)) {
-    TakeFoundName(found);
-    ReadSaveFile();
-    const Strings& s = e.strings;
-    const bool is_save =
-        s.StrLen - 1u >= kHeader.size() && EqualIgnoringCase(s.Str.data(), "SAVEGAME\r\nNAME=");
-    if (!is_save) {
-      sv.PutStr("! ");
-      sv.PutStr(NameOf(FoundName));
-    } else {
-      sv.PutStr("  ");
-      const int limit = sv.Columns - 5;
-      for (int i = 0; i < limit; ++i) {
-        const uint8_t c = s.Str[kHeader.size() + i];
-        if (c < 32 || c > 127) break;
-        sv.PutChar(c);
-      }
-    }
+  for (const std::string& line : lines) {
+    sv.PutStr(line);
     sv.PutStr("\n");
     sv.CountLine();
   }
@@ -214,17 +205,17 @@ void Saves::ListSaves() {
 void Saves::DeleteSave() {
   const Matcher& m = e.matcher;
   const uint16_t length = m.CmdLength > 5 ? static_cast<uint16_t>(m.CmdLength - 5) : 0;
-  if (!FindSave(&m.Cmd[4], length)) {
-    e.services.Beep();
-    e.loader.ShowInfo("DELMISS=");
-    return;
+  bool found = false;
+  bool deleted = false;
+  {
+    FolderLock lock(e.pc);
+    // Of several files of the name (a copy made by hand) the newest goes; the next stands.
+    found = FindSave(&m.Cmd[4], length) != 0;
+    deleted = found && e.pc.DeleteFile(NameOf(FoundName));
+    if (deleted) e.pc.CommitFolder();
   }
-  if (!e.pc.DeleteFile(NameOf(FoundName))) {
-    e.services.Beep();
-    e.loader.ShowInfo("DELBAD=");
-    return;
-  }
-  e.loader.ShowInfo("DELOK=");
+  if (!deleted) e.services.Beep();
+  e.loader.ShowInfo(!found ? "DELMISS=" : !deleted ? "DELBAD=" : "DELOK=");
 }
 
 void Saves::QuickSave() {
@@ -252,28 +243,9 @@ void Saves::SaveGame() {
   LastSaveLength = m.CmdLength;
   const uint8_t* name = &m.Cmd[5];
   const uint16_t length = m.CmdLength > 6 ? static_cast<uint16_t>(m.CmdLength - 6) : 0;
-  TidySaves();
 
-  // The older file of this save name is replaced only once the new one is safely on the disk;
-  // until then its name counts as free, so that it is normally given to the new file again.
-  std::array<uint8_t, 13> old_file{};
-  const bool has_old = FindSave(name, length) != 0;
-  if (has_old) old_file = FoundName;
-
-  std::array<uint8_t, 13> file{};
-  MakeFileName(name, length, file);
-  bool counted = false;
-  for (;;) {
-    FindData found;
-    const bool taken =
-        e.pc.FindFirst(NameOf(file), 0, found) && !(has_old && NameOf(file) == NameOf(old_file));
-    if (!taken) break;
-    if (!CountUp(file, counted)) {
-      fail();
-      return;
-    }
-  }
-
+  // The text is made first: its reports may wait for the player, which must not happen while the
+  // folder is locked.
   const uint32_t overflows = s.StrOverflows;
   s.ClearStr();
   for (char c : kHeader) s.AddToStr(static_cast<uint8_t>(c));
@@ -319,42 +291,74 @@ void Saves::SaveGame() {
   if (!plain) {
     for (uint16_t i = 0; i < s.StrLen; ++i) s.Str[i] ^= key[i % 4];
   }
+  // Finding the older save reads the files into Str.
+  std::vector<uint8_t> text(s.Str.begin(), s.Str.begin() + s.StrLen);
 
-  if (e.pc.FileExists(kScratchName)) e.pc.DeleteFile(kScratchName);  // left by a run that died
-  const int handle = e.pc.CreateNew(kScratchName);
-  if (handle < 0) {
-    fail();
-    return;
-  }
-
-  const int32_t written = e.pc.WriteFile(handle, s.Str.data(), s.StrLen);
-  const bool complete = written == s.StrLen && e.pc.CommitFile(handle);
-  const bool closed = e.pc.CloseFile(handle);
-  if (!complete || !closed) {
-    e.pc.DeleteFile(kScratchName);
-    fail();
-    return;
-  }
-  // DIR, LOAD and DEL know saved games only through the directory search: in a folder that can
-  // be written but not listed, the file would be saved and never seen again.
-  FindData listed;
-  if (!e.pc.FindFirst(kScratchName, 0, listed)) {
-    e.pc.DeleteFile(kScratchName);
-    fail();
-    return;
-  }
-  if (!e.pc.RenameFile(kScratchName, NameOf(file))) {
-    e.pc.DeleteFile(kScratchName);
-    fail();
-    return;
-  }
-  if (has_old && NameOf(file) != NameOf(old_file) && !e.pc.DeleteFile(NameOf(old_file))) {
-    // Two files of one save name would leave LOAD to pick one: keep the older as it was.
-    e.pc.DeleteFile(NameOf(file));
+  if (!WriteSaveFile(name, length, text)) {
     fail();
     return;
   }
   e.loader.ShowInfo(plain ? "SAVENENC=" : "SAVEOK=");
+}
+
+bool Saves::WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text) {
+  // Another engine playing in this folder waits while this one finds, writes and renames.
+  FolderLock lock(e.pc);
+  if (lock.Held()) RemoveLeftOverScratchFiles();
+
+  // The older file of this save name is replaced only once the new one is safely on the disk;
+  // until then its name counts as free, so that it is normally given to the new file again.
+  std::array<uint8_t, 13> old_file{};
+  const bool has_old = FindSave(name, length) != 0;
+  if (has_old) old_file = FoundName;
+
+  // A name is taken by anything of that name, also a folder or a device, which a saved game
+  // cannot replace.
+  constexpr uint8_t kAnyEntry = kAttrHidden | kAttrSystem | kAttrDirectory;
+  std::array<uint8_t, 13> file{};
+  MakeFileName(name, length, file);
+  bool counted = false;
+  for (;;) {
+    FindData found;
+    const bool taken = e.pc.FindFirst(NameOf(file), kAnyEntry, found) &&
+                       !(has_old && NameOf(file) == NameOf(old_file));
+    if (!taken) break;
+    if (!CountUp(file, counted)) return false;
+  }
+
+  // A scratch file of this engine's own: another engine's SAVE in this folder never touches it.
+  std::string scratch;
+  const int handle = e.pc.CreateUnique(kScratchExtension, scratch);
+  if (handle < 0) return false;
+  const bool complete = e.pc.WriteFile(handle, text.data(), static_cast<uint16_t>(text.size())) ==
+                            static_cast<int32_t>(text.size()) &&
+                        e.pc.CommitFile(handle);
+  const bool closed = e.pc.CloseFile(handle);
+  // DIR, LOAD and DEL know saved games only through the directory search: in a folder that can
+  // be written but not listed, the file would be saved and never seen again.
+  FindData listed;
+  if (!complete || !closed || !e.pc.FindFirst(scratch, 0, listed) ||
+      !e.pc.RenameFile(scratch, NameOf(file))) {
+    e.pc.DeleteFile(scratch);
+    return false;
+  }
+  if (has_old && NameOf(file) != NameOf(old_file) && !e.pc.DeleteFile(NameOf(old_file))) {
+    // Two files of one save name would leave LOAD to pick one: keep the older as it was.
+    e.pc.DeleteFile(NameOf(file));
+    return false;
+  }
+  // The rename lasts only once the folder's entries are on the disk too.
+  return e.pc.CommitFolder();
+}
+
+void Saves::RemoveLeftOverScratchFiles() {
+  std::vector<std::string> left_over;
+  FindData found;
+  for (bool more = e.pc.FindFirst(std::string("*") + kScratchExtension, 0, found); more;
+       more = e.pc.FindNext(found)) {
+    if (e.pc.IsLeftOverUnique(found.name)) left_over.push_back(found.name);
+  }
+  for (const std::string& scratch : left_over) e.pc.DeleteFile(scratch);
 }
 
 uint32_t Saves::VariableLines(bool store) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/strings.h"
 
@@ -25,14 +26,11 @@ class Saves {
   void ListSaves();
   void DeleteSave();
   void QuickSave();
-  // 1 when a .TSG file stores this save name (FoundName is that file, Str its text). Of two
-  // files of one save name the newer counts.
+  // 1 when a .TSG file stores this save name (FoundName is that file, Str its text). Of several
+  // files of one save name (a copy made by hand) the newest counts.
   uint16_t FindSave(const uint8_t* name, uint16_t length);
   // Reads FoundName into Str, deciphered, followed by byte 26.
   void ReadSaveFile();
-  // Keeps only the newest file of each save name. A SAVE cut off between putting its new file in
-  // place and removing the older one leaves two; the start and every SAVE tidy them.
-  void TidySaves();
   // The length of a save text for a save name of `name_length` bytes at a place whose name has
   // `place_length` bytes, with the variables of the game text.
   uint32_t SaveTextLength(uint16_t name_length, uint16_t place_length);
@@ -46,6 +44,11 @@ class Saves {
 
  private:
   void TakeFoundName(const FindData& found);
+  // Puts the finished save text in place of the newest file of the save name, or under a new
+  // file name; false when the file could not be written.
+  bool WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text);
+  // Removes the scratch files of SAVEs whose engines have ended before finishing them.
+  void RemoveLeftOverScratchFiles();
   // True when the text in Str stores this save name.
   bool TextHoldsName(const uint8_t* name, uint16_t length) const;
   // The variables' lines of the save text: appended to Str when `store`, counted in any case.

@@ -422,9 +422,8 @@ TEST(Play, AFolderThatCannotBeListedGetsNoSave) {
   EXPECT_EQ(files, (std::vector<std::string>{"FX.SH", "GAME.TXT", "SETUP.INI", "fx.log"}));
 }
 
-TEST(Play, TheStartKeepsTheNewerOfTwoFilesOfOneSaveName) {
-  // What a SAVE leaves when it is cut off between putting the new file in place and removing
-  // the older one.
+TEST(Play, ACopyOfASaveMadeByHandIsListedOnceLoadedAsTheNewerAndKept) {
+  // `cp KEEP.TSG KEEP___1.TSG`, and a later SAVE into the copy: two files hold the save name.
   GameDir game;
   game.dir.Write("KEEP.TSG", testing::Encipher(SaveText("KEEP", "Entrance", '0', '0'), kClockKey));
   game.dir.Write("KEEP___1.TSG", testing::Encipher(SaveText("KEEP", "Hall", '1', '0'), kClockKey));
@@ -436,7 +435,7 @@ TEST(Play, TheStartKeepsTheNewerOfTwoFilesOfOneSaveName) {
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_TRUE(InOrder(run.out, {"Saved games: \n  KEEP\n\n", Paused("Game loaded."),
                                 "A hall with a door.", "Good-bye."}));
-  EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP___1.TSG"});
+  EXPECT_EQ(game.Saves(), (std::vector<std::string>{"KEEP.TSG", "KEEP___1.TSG"}));
 }
 
 TEST(Play, ASaveTooLongForTheEngineKeepsTheOlderSave) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -29,6 +30,12 @@ class FakeFrontEnd : public FrontEnd {
   void Delay(int duration_ms) override { delays_ms += duration_ms; }
   bool HasVga() const override { return has_vga; }
   uint8_t Port60() override { return port60; }
+  bool KeepFileChange(FileChange change, const std::string& path,
+                      const std::string& new_path) override {
+    if (on_file_change) on_file_change(change, path);
+    (void)new_path;
+    return true;
+  }
 
   std::string keys;    // bytes still to deliver; 0 introduces an extended key
   std::string output;  // everything written to the standard output
@@ -42,6 +49,9 @@ class FakeFrontEnd : public FrontEnd {
   int key_waits = 0;
   std::vector<KeyWait> waits;      // what each key wait was for, as the program said
   uint16_t display_code_page = 0;  // the last Pc::SetDisplayCodePage; 0 before any
+  // Called at each change of a file before it counts (a commit, a rename, a removal), so that a
+  // test can do something in the middle of a SAVE.
+  std::function<void(FileChange, const std::string& path)> on_file_change;
 };
 
 // A temporary directory that is the current directory for the lifetime of the object.

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,10 +190,65 @@ TEST_F(SavesTest, SavingAgainReplacesTheSaveOfThatNameWhateverItsFileIsCalled) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"GAME.TSG", "GAME___1.TSG", "MINE.TSG"}));
 }
 
-TEST_F(SavesTest, AScratchFileLeftBehindDoesNotStopTheNextSave) {
-  dir.Write("TSGSAVE.$$$", "cut short");
+// A process id that no process has: a child that has been waited for.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+std::string ScratchName(pid_t pid, int count) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%06X%02X.$$$", static_cast<unsigned>(pid) & 0xFFFFFF, count);
+  return name;
+}
+
+TEST_F(SavesTest, AScratchFileIsRemovedOnlyWhenItsEngineHasEnded) {
+  const std::string ended = ScratchName(EndedProcess(), 0);
+  const std::string living = ScratchName(getppid(), 3);  // the process that runs the tests
+  dir.Write(ended, "cut short");
+  dir.Write(living, "being written");
+  dir.Write("TSGSAVE.$$$", "not a name of ours");
   EXPECT_EQ(Run(&Saves::SaveGame, "SAVE x"), "<saved> \n");
-  EXPECT_EQ(Files(), std::vector<std::string>{"X.TSG"});
+  EXPECT_EQ(Files(), (std::vector<std::string>{living, "TSGSAVE.$$$", "X.TSG"}));
+}
+
+TEST_F(SavesTest, AFolderOrAFifoOfTheFileNameIsPassedOver) {
+  std::filesystem::create_directory(dir.path() + "/ONE.TSG");
+  ASSERT_EQ(mkfifo((dir.path() + "/ONE____1.TSG").c_str(), 0644), 0);
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE one"), "<saved> \n");
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE one"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ONE.TSG", "ONE____1.TSG", "ONE____2.TSG"}));
+  EXPECT_EQ(dir.Read("ONE____2.TSG"), Xor(SaveText("ONE", "HALL", "1", "0", "1"), kClockKey));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD one"), "<loaded> \n");
+}
+
+// Two engines playing in one folder: the second SAVEs in the middle of the first one's.
+TEST_F(SavesTest, ASaveInTheMiddleOfAnotherEnginesSaveTakesNothingOfIt) {
+  FakePc other_fake;
+  Engine other{other_fake.pc, &reports};
+  OpenGameText(other, plain);
+  other.places.ResetGame();
+  other.places.PlacePos = Behind("[Cellar]");
+  bool interleaved = false;
+  fake.front_end.on_file_change = [&](FrontEnd::FileChange change, const std::string&) {
+    if (change != FrontEnd::FileChange::Written || interleaved) return;
+    interleaved = true;
+    const std::string cmd = "SAVE beta";
+    std::copy(cmd.begin(), cmd.end(), other.matcher.Cmd.begin());
+    other.matcher.Cmd[cmd.size()] = kEndOfText;
+    other.matcher.CmdLength = static_cast<uint16_t>(cmd.size() + 1);
+    other.saves.SaveGame();
+  };
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE alpha"), "<saved> \n");
+  EXPECT_TRUE(interleaved);
+  EXPECT_EQ(other_fake.TakeOutput(), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"ALPHA.TSG", "BETA.TSG"}));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD alpha"), "<loaded> \n");
+  EXPECT_EQ(e.places.PlacePos, Behind("[HALL]"));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD beta"), "<loaded> \n");
+  EXPECT_EQ(e.places.PlacePos, Behind("[Cellar]"));
 }
 
 TEST_F(SavesTest, APlaceNameWithABlankIsCutThereAndReported) {
@@ -489,46 +546,54 @@ void SetWritten(const TempDir& dir, const std::string& name, int seconds) {
   ASSERT_EQ(utimensat(AT_FDCWD, (dir.path() + "/" + name).c_str(), times, 0), 0);
 }
 
-TEST_F(SavesTest, OfTwoFilesOfOneSaveNameTheNewerIsLoadedAndKept) {
-  // A SAVE cut off between the rename and the removal of the older file leaves both.
+// A copy of a save made by hand (`cp GAME.TSG AAA.TSG`) holds the same save name. Nothing but the
+// player's own SAVE and DEL removes a file: LOAD takes the newest, DIR lists the name once, DEL
+// removes the newest, and the next newest then stands under the name.
+TEST_F(SavesTest, OfSeveralFilesOfOneSaveNameTheNewestCountsAndNoneIsRemovedUnasked) {
   for (const bool newer_first : {false, true}) {
     ClearDirectory();
     dir.Write("AAA.TSG", Xor(SaveText("GAME", "Cellar", "0", "0", "0"), kClockKey));
     dir.Write("GAME.TSG", Xor(SaveText("GAME", "Big Hall", "1", "1", "1"), kClockKey));
     dir.Write("OTHER.TSG", SaveText("OTHER", "HALL", "1", "1", "1"));
-    dir.Write("NOTES.TSG", "SAVEGAME\r\nName=GAME");  // no saved game: DIR marks it, it stays
+    dir.Write("NOTES.TSG", "a letter");  // no saved game: DIR marks it
     SetWritten(dir, "AAA.TSG", newer_first ? 20 : 10);
     SetWritten(dir, "GAME.TSG", newer_first ? 10 : 20);
     SetWritten(dir, "OTHER.TSG", 0);
+    const std::vector<std::string> all{"AAA.TSG", "GAME.TSG", "NOTES.TSG", "OTHER.TSG"};
     const std::string newer = newer_first ? "AAA.TSG" : "GAME.TSG";
-    const int32_t place = newer_first ? Behind("[Cellar]") : Behind("[Big Hall]");
-    EXPECT_EQ(Run(&Saves::LoadGame, "LOAD game"), "<loaded> \n");
-    EXPECT_EQ(e.places.PlacePos, place) << newer;
-    EXPECT_EQ(Run(&Saves::DeleteSave, "DEL game"), "<deleted> \n");
-    EXPECT_EQ(dir.Exists(newer), false);
+    const std::string older = newer_first ? "GAME.TSG" : "AAA.TSG";
+    const int32_t newer_place = newer_first ? Behind("[Cellar]") : Behind("[Big Hall]");
+    const int32_t older_place = newer_first ? Behind("[Big Hall]") : Behind("[Cellar]");
 
-    dir.Write(newer, newer_first ? Xor(SaveText("GAME", "Cellar", "0", "0", "0"), kClockKey)
-                                 : Xor(SaveText("GAME", "Big Hall", "1", "1", "1"), kClockKey));
-    SetWritten(dir, newer, 20);
-    e.saves.TidySaves();
-    EXPECT_EQ(Files(), (std::vector<std::string>{newer, "NOTES.TSG", "OTHER.TSG"}));
+    EXPECT_EQ(Run(&Saves::ListSaves, "DIR"), "<dir> \n  GAME\n! NOTES.TSG\n  OTHER\n");
     EXPECT_EQ(Run(&Saves::LoadGame, "LOAD game"), "<loaded> \n");
-    EXPECT_EQ(e.places.PlacePos, place) << newer;
+    EXPECT_EQ(e.places.PlacePos, newer_place) << newer;
+    EXPECT_EQ(Files(), all);
+
+    EXPECT_EQ(Run(&Saves::DeleteSave, "DEL game"), "<deleted> \n");
+    EXPECT_FALSE(dir.Exists(newer));
+    EXPECT_TRUE(dir.Exists(older));
+    EXPECT_EQ(Run(&Saves::LoadGame, "LOAD game"), "<loaded> \n");
+    EXPECT_EQ(e.places.PlacePos, older_place) << newer;
   }
 }
 
-TEST_F(SavesTest, SaveTidiesTwoFilesOfOneSaveName) {
+TEST_F(SavesTest, SaveReplacesTheNewestFileOfItsNameAndLeavesTheOthers) {
   dir.Write("A.TSG", SaveText("A", "HALL", "1", "1", "1"));
   dir.Write("B.TSG", SaveText("A", "Cellar", "1", "1", "1"));
   dir.Write("C.TSG", SaveText("C", "HALL", "1", "1", "1"));
-  dir.Write("D.TSG", SaveText("c", "Cellar", "1", "1", "1"));
   SetWritten(dir, "A.TSG", 10);
   SetWritten(dir, "B.TSG", 20);
-  SetWritten(dir, "C.TSG", 30);
-  SetWritten(dir, "D.TSG", 30);  // the same time: the first found stays
   EXPECT_EQ(Run(&Saves::SaveGame, "SAVE new"), "<saved> \n");
-  EXPECT_EQ(Files(), (std::vector<std::string>{"B.TSG", "C.TSG", "NEW.TSG"}));
-  EXPECT_EQ(dir.Read("B.TSG"), SaveText("A", "Cellar", "1", "1", "1"));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.TSG", "B.TSG", "C.TSG", "NEW.TSG"}));
+  // SAVE a: A.TSG is the name made from it, but B.TSG holds the newest save of the name; the new
+  // save takes the first free name made from it and the newest file goes.
+  e.places.PlacePos = Behind("[Cellar]");
+  EXPECT_EQ(Run(&Saves::SaveGame, "SAVE a"), "<saved> \n");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"A.TSG", "A______1.TSG", "C.TSG", "NEW.TSG"}));
+  EXPECT_EQ(dir.Read("A.TSG"), SaveText("A", "HALL", "1", "1", "1"));
+  EXPECT_EQ(Run(&Saves::LoadGame, "LOAD a"), "<loaded> \n");
+  EXPECT_EQ(e.places.PlacePos, Behind("[Cellar]"));
 }
 
 TEST_F(SavesTest, AReadOnlySaveIsNeitherReplacedNorDeleted) {
