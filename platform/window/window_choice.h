@@ -10,6 +10,7 @@
 
 #include "platform/front_end.h"
 #include "platform/text_screen.h"
+#include "platform/window/window_module_stamp.h"
 
 namespace vellumor {
 
@@ -22,7 +23,7 @@ struct WindowSettings {
 // What the program and the window module must agree on, since objects of both cross between
 // them: a module of another build is refused instead of misreading them.
 struct WindowModuleAbi {
-  uint32_t version = 1;  // raised with every change of FrontEnd's calls
+  uint64_t stamp = kWindowModuleStamp;  // made by the build from the headers that define them
   uint32_t text_screen_size = sizeof(TextScreen);
   uint32_t settings_size = sizeof(WindowSettings);
 };

@@ -106,9 +106,89 @@ std::optional<Key> DosKeyOfKeyPress(SDL_Keycode key, uint16_t modifiers) {
   return std::nullopt;
 }
 
+namespace {
+
+// The keys whose scan code is that of the character they type on a US keyboard.
+struct CharacterKey {
+  SDL_Scancode scancode;
+  char character;
+};
+constexpr CharacterKey kCharacterKeys[] = {
+    {SDL_SCANCODE_0, '0'},
+    {SDL_SCANCODE_MINUS, '-'},
+    {SDL_SCANCODE_EQUALS, '='},
+    {SDL_SCANCODE_LEFTBRACKET, '['},
+    {SDL_SCANCODE_RIGHTBRACKET, ']'},
+    {SDL_SCANCODE_BACKSLASH, '\\'},
+    {SDL_SCANCODE_NONUSHASH, '\\'},
+    {SDL_SCANCODE_SEMICOLON, ';'},
+    {SDL_SCANCODE_APOSTROPHE, '\''},
+    {SDL_SCANCODE_GRAVE, '`'},
+    {SDL_SCANCODE_COMMA, ','},
+    {SDL_SCANCODE_PERIOD, '.'},
+    {SDL_SCANCODE_SLASH, '/'},
+};
+
+// The other keys of the PC keyboard, with their codes of set 1.
+struct FixedKey {
+  SDL_Scancode scancode;
+  PortScanCode port;
+};
+constexpr FixedKey kFixedKeys[] = {
+    {SDL_SCANCODE_RETURN, {0x1C}},
+    {SDL_SCANCODE_ESCAPE, {kScanEsc}},
+    {SDL_SCANCODE_BACKSPACE, {0x0E}},
+    {SDL_SCANCODE_TAB, {0x0F}},
+    {SDL_SCANCODE_SPACE, {0x39}},
+    {SDL_SCANCODE_NONUSBACKSLASH, {0x56}},
+    {SDL_SCANCODE_CAPSLOCK, {0x3A}},
+    {SDL_SCANCODE_F11, {0x57}},
+    {SDL_SCANCODE_F12, {0x58}},
+    {SDL_SCANCODE_SCROLLLOCK, {0x46}},
+    {SDL_SCANCODE_NUMLOCKCLEAR, {0x45}},
+    {SDL_SCANCODE_LCTRL, {0x1D}},
+    {SDL_SCANCODE_LSHIFT, {0x2A}},
+    {SDL_SCANCODE_RSHIFT, {0x36}},
+    {SDL_SCANCODE_LALT, {0x38}},
+    {SDL_SCANCODE_KP_MULTIPLY, {0x37}},
+    {SDL_SCANCODE_KP_MINUS, {0x4A}},
+    {SDL_SCANCODE_KP_PLUS, {0x4E}},
+    {SDL_SCANCODE_KP_7, {0x47}},
+    {SDL_SCANCODE_KP_8, {0x48}},
+    {SDL_SCANCODE_KP_9, {0x49}},
+    {SDL_SCANCODE_KP_4, {0x4B}},
+    {SDL_SCANCODE_KP_5, {0x4C}},
+    {SDL_SCANCODE_KP_6, {0x4D}},
+    {SDL_SCANCODE_KP_1, {0x4F}},
+    {SDL_SCANCODE_KP_2, {0x50}},
+    {SDL_SCANCODE_KP_3, {0x51}},
+    {SDL_SCANCODE_KP_0, {0x52}},
+    {SDL_SCANCODE_KP_PERIOD, {0x53}},
+    // Behind the E0h prefix: the keys that the enhanced keyboard added.
+    {SDL_SCANCODE_KP_ENTER, {0x1C, true}},
+    {SDL_SCANCODE_KP_DIVIDE, {0x35, true}},
+    {SDL_SCANCODE_RCTRL, {0x1D, true}},
+    {SDL_SCANCODE_RALT, {0x38, true}},
+    {SDL_SCANCODE_PRINTSCREEN, {0x37, true}},
+    {SDL_SCANCODE_INSERT, {0x52, true}},
+    {SDL_SCANCODE_HOME, {0x47, true}},
+    {SDL_SCANCODE_PAGEUP, {0x49, true}},
+    {SDL_SCANCODE_DELETE, {0x53, true}},
+    {SDL_SCANCODE_END, {0x4F, true}},
+    {SDL_SCANCODE_PAGEDOWN, {0x51, true}},
+    {SDL_SCANCODE_RIGHT, {0x4D, true}},
+    {SDL_SCANCODE_LEFT, {0x4B, true}},
+    {SDL_SCANCODE_DOWN, {0x50, true}},
+    {SDL_SCANCODE_UP, {0x48, true}},
+    {SDL_SCANCODE_LGUI, {0x5B, true}},
+    {SDL_SCANCODE_RGUI, {0x5C, true}},
+    {SDL_SCANCODE_APPLICATION, {0x5D, true}},
+};
+
+}  // namespace
+
 PortScanCode PortScanCodeOf(SDL_Scancode scancode) {
   auto of = [](char c) { return PortScanCode{ScanCodeOfCharacter(static_cast<uint8_t>(c))}; };
-  auto extended = [](uint8_t code) { return PortScanCode{code, true}; };
   if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {
     return of(static_cast<char>('a' + (scancode - SDL_SCANCODE_A)));
   }
@@ -118,129 +198,13 @@ PortScanCode PortScanCodeOf(SDL_Scancode scancode) {
   if (scancode >= SDL_SCANCODE_F1 && scancode <= SDL_SCANCODE_F10) {
     return PortScanCode{static_cast<uint8_t>(0x3B + (scancode - SDL_SCANCODE_F1))};
   }
-  switch (scancode) {
-    case SDL_SCANCODE_0:
-      return of('0');
-    case SDL_SCANCODE_RETURN:
-      return PortScanCode{0x1C};
-    case SDL_SCANCODE_ESCAPE:
-      return PortScanCode{kScanEsc};
-    case SDL_SCANCODE_BACKSPACE:
-      return PortScanCode{0x0E};
-    case SDL_SCANCODE_TAB:
-      return PortScanCode{0x0F};
-    case SDL_SCANCODE_SPACE:
-      return PortScanCode{0x39};
-    case SDL_SCANCODE_MINUS:
-      return of('-');
-    case SDL_SCANCODE_EQUALS:
-      return of('=');
-    case SDL_SCANCODE_LEFTBRACKET:
-      return of('[');
-    case SDL_SCANCODE_RIGHTBRACKET:
-      return of(']');
-    case SDL_SCANCODE_BACKSLASH:
-    case SDL_SCANCODE_NONUSHASH:
-      return of('\\');
-    case SDL_SCANCODE_SEMICOLON:
-      return of(';');
-    case SDL_SCANCODE_APOSTROPHE:
-      return of('\'');
-    case SDL_SCANCODE_GRAVE:
-      return of('`');
-    case SDL_SCANCODE_COMMA:
-      return of(',');
-    case SDL_SCANCODE_PERIOD:
-      return of('.');
-    case SDL_SCANCODE_SLASH:
-      return of('/');
-    case SDL_SCANCODE_NONUSBACKSLASH:
-      return PortScanCode{0x56};
-    case SDL_SCANCODE_CAPSLOCK:
-      return PortScanCode{0x3A};
-    case SDL_SCANCODE_F11:
-      return PortScanCode{0x57};
-    case SDL_SCANCODE_F12:
-      return PortScanCode{0x58};
-    case SDL_SCANCODE_SCROLLLOCK:
-      return PortScanCode{0x46};
-    case SDL_SCANCODE_NUMLOCKCLEAR:
-      return PortScanCode{0x45};
-    case SDL_SCANCODE_LCTRL:
-      return PortScanCode{0x1D};
-    case SDL_SCANCODE_LSHIFT:
-      return PortScanCode{0x2A};
-    case SDL_SCANCODE_RSHIFT:
-      return PortScanCode{0x36};
-    case SDL_SCANCODE_LALT:
-      return PortScanCode{0x38};
-    case SDL_SCANCODE_KP_MULTIPLY:
-      return PortScanCode{0x37};
-    case SDL_SCANCODE_KP_MINUS:
-      return PortScanCode{0x4A};
-    case SDL_SCANCODE_KP_PLUS:
-      return PortScanCode{0x4E};
-    case SDL_SCANCODE_KP_7:
-      return PortScanCode{0x47};
-    case SDL_SCANCODE_KP_8:
-      return PortScanCode{0x48};
-    case SDL_SCANCODE_KP_9:
-      return PortScanCode{0x49};
-    case SDL_SCANCODE_KP_4:
-      return PortScanCode{0x4B};
-    case SDL_SCANCODE_KP_5:
-      return PortScanCode{0x4C};
-    case SDL_SCANCODE_KP_6:
-      return PortScanCode{0x4D};
-    case SDL_SCANCODE_KP_1:
-      return PortScanCode{0x4F};
-    case SDL_SCANCODE_KP_2:
-      return PortScanCode{0x50};
-    case SDL_SCANCODE_KP_3:
-      return PortScanCode{0x51};
-    case SDL_SCANCODE_KP_0:
-      return PortScanCode{0x52};
-    case SDL_SCANCODE_KP_PERIOD:
-      return PortScanCode{0x53};
-    case SDL_SCANCODE_KP_ENTER:
-      return extended(0x1C);
-    case SDL_SCANCODE_KP_DIVIDE:
-      return extended(0x35);
-    case SDL_SCANCODE_RCTRL:
-      return extended(0x1D);
-    case SDL_SCANCODE_RALT:
-      return extended(0x38);
-    case SDL_SCANCODE_PRINTSCREEN:
-      return extended(0x37);
-    case SDL_SCANCODE_INSERT:
-      return extended(0x52);
-    case SDL_SCANCODE_HOME:
-      return extended(0x47);
-    case SDL_SCANCODE_PAGEUP:
-      return extended(0x49);
-    case SDL_SCANCODE_DELETE:
-      return extended(0x53);
-    case SDL_SCANCODE_END:
-      return extended(0x4F);
-    case SDL_SCANCODE_PAGEDOWN:
-      return extended(0x51);
-    case SDL_SCANCODE_RIGHT:
-      return extended(0x4D);
-    case SDL_SCANCODE_LEFT:
-      return extended(0x4B);
-    case SDL_SCANCODE_DOWN:
-      return extended(0x50);
-    case SDL_SCANCODE_UP:
-      return extended(0x48);
-    case SDL_SCANCODE_LGUI:
-      return extended(0x5B);
-    case SDL_SCANCODE_RGUI:
-      return extended(0x5C);
-    case SDL_SCANCODE_APPLICATION:
-      return extended(0x5D);
-    default:
-      return PortScanCode{};
+  for (const CharacterKey& key : kCharacterKeys) {
+    if (key.scancode == scancode) return of(key.character);
   }
+  for (const FixedKey& key : kFixedKeys) {
+    if (key.scancode == scancode) return key.port;
+  }
+  return PortScanCode{};
 }
 
 }  // namespace vellumor

@@ -10,7 +10,7 @@ extern "C" __attribute__((visibility("default"))) vellumor::FrontEnd* VellumorOp
     const vellumor::WindowModuleAbi* abi, const vellumor::WindowSettings* settings, char* error,
     size_t error_size) {
   const vellumor::WindowModuleAbi ours;
-  if (abi == nullptr || settings == nullptr || abi->version != ours.version ||
+  if (abi == nullptr || settings == nullptr || abi->stamp != ours.stamp ||
       abi->text_screen_size != ours.text_screen_size || abi->settings_size != ours.settings_size) {
     std::snprintf(error, error_size, "the window module belongs to another build");
     return nullptr;

@@ -312,6 +312,10 @@ TEST_F(SavesTest, LoadTakesPlaceAndValuesAndStartsTheGameOver) {
 }
 
 TEST_F(SavesTest, ASaveThatCannotBeUsedLeavesTheGameAsItWas) {
+  // The sections that are no place, behind the places so that these keep their positions.
+  OpenGameText(e, GameText(std::string(kGame) + "[FIRSTDO]\nLOOK: M (x)\n[LASTDO]\n.: M (y)\n"
+                                                "[EQUALWORDS]\nL=LOOK;\n[FKEYS]\nF1=LOOK;\n"));
+  e.places.ResetGame();
   const std::string good = SaveText("X", "Cellar", "0", "1", "0");
   const struct Case {
     const char* what;
@@ -323,6 +327,16 @@ TEST_F(SavesTest, ASaveThatCannotBeUsedLeavesTheGameAsItWas) {
       {"a place name too long to search", SaveText("X", std::string(32, 'H'), "0", "1", "0")},
       {"a value 2", SaveText("X", "Cellar", "0", "2", "0")},
       {"a value that is a letter", SaveText("X", "Cellar", "1", "1", "y")},
+      {"INFO", SaveText("X", "INFO", "0", "1", "0")},
+      {"VARIABLES", SaveText("X", "variables", "0", "1", "0")},
+      {"FIRSTDO", SaveText("X", "FIRSTDO", "0", "1", "0")},
+      {"LASTDO", SaveText("X", "LastDo", "0", "1", "0")},
+      {"EQUALWORDS", SaveText("X", "EQUALWORDS", "0", "1", "0")},
+      {"FKEYS", SaveText("X", "FKEYS", "0", "1", "0")},
+      {"cut in a name", good.substr(0, good.find("KEY_2") + 3)},
+      {"cut behind a value", good.substr(0, good.size() - 2)},
+      {"cut between CR and LF", good.substr(0, good.size() - 1)},
+      {"cut behind the first value", good.substr(0, good.find("LAMP=0") + 6)},
       {"cut behind an equals sign", good.substr(0, good.rfind('=') + 1)},
   };
   for (const auto& c : cases) {
@@ -446,43 +460,6 @@ TEST_F(SavesTest, ASaveTextThatDoesNotFitIsAFailedSaveAndKeepsTheOlderSave) {
     } else {
       EXPECT_EQ(dir.Read("X.TSG").size(), 16367u);
     }
-  }
-}
-
-TEST_F(SavesTest, LoadRefusesASectionThatIsNoPlaceAndASaveCutShort) {
-  OpenGameText(e, GameText(std::string(kGame) + "[FIRSTDO]\nLOOK: M (x)\n[LASTDO]\n.: M (y)\n"
-                                                "[EQUALWORDS]\nL=LOOK;\n[FKEYS]\nF1=LOOK;\n"));
-  e.places.ResetGame();
-  const std::string good = SaveText("X", "Cellar", "0", "1", "0");
-  const struct Case {
-    const char* what;
-    std::string text;
-  } cases[] = {
-      {"INFO", SaveText("X", "INFO", "0", "1", "0")},
-      {"VARIABLES", SaveText("X", "variables", "0", "1", "0")},
-      {"FIRSTDO", SaveText("X", "FIRSTDO", "0", "1", "0")},
-      {"LASTDO", SaveText("X", "LastDo", "0", "1", "0")},
-      {"EQUALWORDS", SaveText("X", "EQUALWORDS", "0", "1", "0")},
-      {"FKEYS", SaveText("X", "FKEYS", "0", "1", "0")},
-      {"cut in a name", good.substr(0, good.find("KEY_2") + 3)},
-      {"cut behind a value", good.substr(0, good.size() - 2)},
-      {"cut between CR and LF", good.substr(0, good.size() - 1)},
-      {"cut behind the first value", good.substr(0, good.find("LAMP=0") + 6)},
-  };
-  for (const auto& c : cases) {
-    e.places.PlacePos = Behind("[HALL]");
-    e.variables.VarValue[0] = 1;
-    e.variables.VarValue[1] = 0;
-    e.variables.VarValue[2] = 1;
-    e.reader.TextPos = 77;
-    dir.Write("X.TSG", Xor(c.text, kClockKey));
-    EXPECT_EQ(Run(&Saves::LoadGame, "load x"), "<loadbad> \n") << c.what;
-    EXPECT_EQ(Beeps(), 1) << c.what;
-    EXPECT_EQ(e.places.PlacePos, Behind("[HALL]")) << c.what;
-    EXPECT_EQ(e.variables.VarValue[0], 1) << c.what;
-    EXPECT_EQ(e.variables.VarValue[1], 0) << c.what;
-    EXPECT_EQ(e.variables.VarValue[2], 1) << c.what;
-    EXPECT_EQ(e.reader.TextPos, 77) << c.what;
   }
 }
 

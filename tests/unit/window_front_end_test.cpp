@@ -461,7 +461,7 @@ TEST(WindowModuleTest, AModuleOfAnotherBuildIsRefused) {
       reinterpret_cast<OpenWindowEntry>(ModuleEntry("vellumor-window", kOpenWindowEntry, error));
   ASSERT_NE(open, nullptr) << error;
   WindowModuleAbi other;
-  other.version += 1;
+  other.stamp ^= 1;
   const WindowSettings settings;
   char reason[128] = "";
   EXPECT_EQ(open(&other, &settings, reason, sizeof reason), nullptr);
