@@ -4,18 +4,19 @@
 
 namespace vellumor {
 
-void Errors::ReportError(const char* where, const char* what, uint16_t severity) {
+void Errors::ReportError(const char* where, const char* what, uint16_t severity,
+                         ReportCause cause) {
   // A report raised by a routine that the report itself calls (the reader, while counting
   // lines) is dropped.
   if (InError) return;
   e.syntax.ProgressDots = 0;
   InError = 1;
-  policy_->Report(e, where, what, severity);
+  policy_->Report(e, where, what, severity, cause);
   InError = 0;
 }
 
 void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* what,
-                                     uint16_t severity) {
+                                     uint16_t severity, ReportCause /*cause*/) {
   Services& sv = e.services;
   sv.Beep();
   sv.Print("\n%s:\n%s", where, what);

@@ -65,34 +65,38 @@ std::string Usage(const std::vector<vellumor::CommandOption>& options) {
 // files, so that the player can be told afterwards which file was looked for.
 class RememberedReports : public vellumor::ReportPolicy {
  public:
-  void Report(vellumor::Engine& e, const char* where, const char* what,
-              uint16_t severity) override {
-    if (advice.empty()) advice = AdviceFor(e, where, what);
-    prompt_.Report(e, where, what, severity);
+  void Report(vellumor::Engine& e, const char* where, const char* what, uint16_t severity,
+              vellumor::ReportCause cause) override {
+    if (advice.empty()) advice = AdviceFor(e, cause);
+    prompt_.Report(e, where, what, severity, cause);
   }
 
   std::string advice;  // one line for the standard error, or empty
 
  private:
-  static std::string AdviceFor(vellumor::Engine& e, const std::string& where,
-                               const std::string& what) {
+  static std::string AdviceFor(vellumor::Engine& e, vellumor::ReportCause cause) {
+    using Cause = vellumor::ReportCause;
     using Kind = vellumor::FileProblem::Kind;
     using vellumor::PathInCurrentDirectory;
     const std::string setup = PathInCurrentDirectory("SETUP.INI");
-    if (what == "Error opening SETUP.INI." || what == "Error reading SETUP.INI.") {
-      const vellumor::FileProblem problem = vellumor::ProblemOf("SETUP.INI");
-      if (problem.kind == Kind::Missing) {
-        return "no game here: " + setup +
-               " is missing (play a game's folder with vellumor DIR, or write a SETUP.INI: "
-               "see vellumor(6))";
+    switch (cause) {
+      case Cause::Other:
+        return "";
+      case Cause::SetupIniUnreadable: {
+        const vellumor::FileProblem problem = vellumor::ProblemOf("SETUP.INI");
+        if (problem.kind == Kind::Missing) {
+          return "no game here: " + setup +
+                 " is missing (play a game's folder with vellumor DIR, or write a SETUP.INI: "
+                 "see vellumor(6))";
+        }
+        return setup + ": " + (problem.kind == Kind::None ? "it cannot be read" : problem.words) +
+               " (make it a readable file)";
       }
-      return setup + ": " + (problem.kind == Kind::None ? "it cannot be read" : problem.words) +
-             " (make it a readable file)";
+      case Cause::NoTextFileNamed:
+        return setup + " names no game text file (add a line FILE=NAME.TXT)";
+      case Cause::TextFile:
+        break;
     }
-    if (what == "No file specification in SETUP.INI.") {
-      return setup + " names no game text file (add a line FILE=NAME.TXT)";
-    }
-    if (where != "void InitText()" || what == "Too long external exe.") return "";
     const char* name = reinterpret_cast<const char*>(e.settings.TextFileName.data());
     if (name[0] == 0) return "";
     const std::string text = PathInCurrentDirectory(name);

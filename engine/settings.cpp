@@ -21,7 +21,9 @@ void Settings::InitSetupIni() {
   sv.StartVideoMode = sv.VideoMode;
   e.editor.ClearHistory();
   IniFile = e.pc.OpenRead("SETUP.INI");
-  if (IniFile < 0) e.errors.ReportError("void InitSetupIni()", "Error opening SETUP.INI.", 1);
+  if (IniFile < 0)
+    e.errors.ReportError("void InitSetupIni()", "Error opening SETUP.INI.", 1,
+                         ReportCause::SetupIniUnreadable);
   if (!StartsWith(GetIniLine(), "SETUPINI")) {
     e.errors.ReportError("void InitSetupIni()", "Bad SETUP.INI (no initial line).", 0);
   }
@@ -31,7 +33,8 @@ void Settings::InitSetupIni() {
     SetupLine(line);
   }
   if (TextFileName[0] == 0) {
-    e.errors.ReportError("void InitSetupIni()", "No file specification in SETUP.INI.", 1);
+    e.errors.ReportError("void InitSetupIni()", "No file specification in SETUP.INI.", 1,
+                         ReportCause::NoTextFileNamed);
   }
   if (!e.pc.CloseFile(IniFile))
     e.errors.ReportError("void InitSetupIni()", "Error closing SETUP.INI.", 0);
@@ -46,7 +49,8 @@ uint8_t* Settings::GetIniLine() {
     uint8_t byte = 0;
     const int32_t n = e.pc.ReadFile(IniFile, &byte, 1);
     if (n < 0) {
-      e.errors.ReportError("char* GetIniLine()", "Error reading SETUP.INI.", 1);
+      e.errors.ReportError("char* GetIniLine()", "Error reading SETUP.INI.", 1,
+                           ReportCause::SetupIniUnreadable);
       continue;
     }
     if (n == 0) {

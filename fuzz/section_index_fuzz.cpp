@@ -16,7 +16,7 @@ using namespace vellumor;
 // Keeps every report and goes on.
 class KeptReports : public ReportPolicy {
  public:
-  void Report(Engine&, const char* where, const char* what, uint16_t) override {
+  void Report(Engine&, const char* where, const char* what, uint16_t, ReportCause) override {
     kept.append(where).append(": ").append(what).append("\n");
   }
   std::string kept;

@@ -117,7 +117,8 @@ bool LeavesTheReadingInStep(const std::string& what) {
 // script or the next section, where the reading is in step with the file again.
 class ListedReports : public ReportPolicy {
  public:
-  void Report(Engine& e, const char* where, const char* what, uint16_t severity) override {
+  void Report(Engine& e, const char* where, const char* what, uint16_t severity,
+              ReportCause) override {
     ListedReport report;
     const char* name = reinterpret_cast<const char*>(e.settings.TextFileName.data());
     report.routine = where;

@@ -113,7 +113,7 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
 class SetupLineReports : public ReportPolicy {
  public:
   explicit SetupLineReports(std::string bytes) : bytes_(std::move(bytes)) {}
-  void Report(Engine& e, const char*, const char* what, uint16_t) override {
+  void Report(Engine& e, const char*, const char* what, uint16_t, ReportCause) override {
     warnings.push_back({"SETUP.INI", SetupLineNow(e, bytes_),
                         "the engine reports \"" + std::string(what) + "\" for this line"});
   }

@@ -27,7 +27,7 @@ class SilentFrontEnd : public FrontEnd {
 
 class CollectedReports : public ReportPolicy {
  public:
-  void Report(Engine&, const char*, const char* what, uint16_t) override {
+  void Report(Engine&, const char*, const char* what, uint16_t, ReportCause) override {
     messages.emplace_back(what);
   }
   std::vector<std::string> messages;

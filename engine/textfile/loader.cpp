@@ -9,6 +9,8 @@ namespace vellumor {
 
 namespace {
 constexpr const char* kWhere = "void InitText()";
+// The reports about the game text file as a whole, which a front end can explain to the player.
+constexpr ReportCause kTextFile = ReportCause::TextFile;
 }  // namespace
 
 void Loader::InitText() {
@@ -23,23 +25,24 @@ void Loader::InitText() {
   r.ClearCache();
   if (r.TextFile < 0) {
     errors.ReportError(kWhere,
-                       "Error opening text file. Possibly bad file specification in SETUP.INI.", 1);
+                       "Error opening text file. Possibly bad file specification in SETUP.INI.", 1,
+                       kTextFile);
   }
 
   const int32_t length = e.pc.SeekFile(r.TextFile, 0, SeekFrom::End);
   // Without a length there is no text: reading then ends the program instead of scanning an
   // unreadable file of 4 GB, one report per block.
   r.TextLength = length < 0 ? 0 : static_cast<uint32_t>(length);
-  if (length < 0) errors.ReportError(kWhere, "Error reading length of text file.", 1);
+  if (length < 0) errors.ReportError(kWhere, "Error reading length of text file.", 1, kTextFile);
 
   if (e.pc.SeekFile(r.TextFile, 0, SeekFrom::Start) < 0) {
-    errors.ReportError(kWhere, "Error setting position in text file.", 1);
+    errors.ReportError(kWhere, "Error setting position in text file.", 1, kTextFile);
   }
 
   uint8_t stored[4] = {0, 0, 0, 0};
   const int32_t got = e.pc.ReadFile(r.TextFile, stored, 4);
-  if (got < 0) errors.ReportError(kWhere, "Error reading text file.", 1);
-  if (got != 4) errors.ReportError(kWhere, "Bad text file (too short).", 1);
+  if (got < 0) errors.ReportError(kWhere, "Error reading text file.", 1, kTextFile);
+  if (got != 4) errors.ReportError(kWhere, "Bad text file (too short).", 1, kTextFile);
   r.DeriveKey(stored);
   // A large text's integrity code is a long serial chain: it runs beside the searches below,
   // where there is a processor beside this one.
@@ -53,13 +56,13 @@ void Loader::InitText() {
   for (int i = 0; i < 8; ++i) {
     const uint8_t ch = r.GetChar();
     if (header_ok && ch != static_cast<uint8_t>(kHeader[i])) {
-      errors.ReportError(kWhere, "Bad header.", 1);
+      errors.ReportError(kWhere, "Bad header.", 1, kTextFile);
       header_ok = false;
     }
   }
 
   layout.InfoPos = layout.FindSection("[INFO]");
-  if (layout.InfoPos == 0) errors.ReportError(kWhere, "No info part.", 1);
+  if (layout.InfoPos == 0) errors.ReportError(kWhere, "No info part.", 1, kTextFile);
 
   if (layout.FindKey("NAME=") != 0) {
     e.services.PutRepeated('=', e.services.Columns);

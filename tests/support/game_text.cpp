@@ -5,7 +5,7 @@
 
 namespace vellumor::testing {
 
-void RecordedReports::Report(Engine&, const char* where, const char* what, uint16_t) {
+void RecordedReports::Report(Engine&, const char* where, const char* what, uint16_t, ReportCause) {
   places.emplace_back(where);
   messages.emplace_back(what);
 }

@@ -12,7 +12,8 @@ namespace vellumor::testing {
 // Records every report as its message (and place) and answers Continue.
 class RecordedReports : public ReportPolicy {
  public:
-  void Report(Engine& e, const char* where, const char* what, uint16_t severity) override;
+  void Report(Engine& e, const char* where, const char* what, uint16_t severity,
+              ReportCause cause) override;
 
   std::vector<std::string> messages;  // "Bad value."
   std::vector<std::string> places;    // "void ResetGame()"

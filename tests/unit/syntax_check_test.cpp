@@ -20,7 +20,7 @@ using testing::TempDir;
 // Every report as "LINE: MESSAGE (PLACE)", answered with Continue.
 class LineReports : public ReportPolicy {
  public:
-  void Report(Engine& e, const char* where, const char* what, uint16_t) override {
+  void Report(Engine& e, const char* where, const char* what, uint16_t, ReportCause) override {
     lines.push_back(std::to_string(e.errors.GetTextLine()) + ": " + what + " (" + where + ")");
   }
   std::vector<std::string> lines;
