@@ -1,12 +1,12 @@
 // save show FILE.TSG: the plain text of a saved game.
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/saves/saves.h"
 #include "engine/strings.h"
+#include "platform/regular_file.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 
@@ -15,21 +15,27 @@ namespace {
 
 int RunSaveShow(const Arguments& arguments) {
   if (arguments.size() != 1) throw ToolError("save show takes FILE (try vellumor-tool --help)");
-  std::error_code error;
-  if (!std::filesystem::exists(arguments[0], error)) {
-    throw ToolError(arguments[0] + ": no such file");
-  }
-  if (std::filesystem::is_directory(arguments[0], error)) {
-    throw ToolError(arguments[0] + ": a folder, not a saved game");
-  }
-  std::ifstream in(arguments[0], std::ios::binary);
-  if (!in) throw ToolError(arguments[0] + ": cannot be read");
   // As much as the engine reads and no more: a file that fills this is no saved game to the
-  // engine, however long it goes on (a device such as /dev/zero never ends).
-  std::string text(Strings::kStrLimit, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  if (in.bad()) throw ToolError(arguments[0] + ": cannot be read");
-  text.resize(static_cast<size_t>(in.gcount()));
+  // engine, however long it goes on. Only a regular file is read: a named pipe would wait for a
+  // writer, a device may never end.
+  RegularFileRead read = ReadRegularFile(arguments[0], Strings::kStrLimit);
+  using Problem = RegularFileRead::Problem;
+  switch (read.problem) {
+    case Problem::None:
+      break;
+    case Problem::Missing:
+      throw ToolError(arguments[0] + ": no such file");
+    case Problem::Unreadable:
+      throw ToolError(arguments[0] + ": cannot be read (" + read.reason + ")");
+    case Problem::Folder:
+      throw ToolError(arguments[0] + ": a folder, not a saved game");
+    case Problem::NamedPipe:
+    case Problem::Device:
+    case Problem::OtherKind:
+      throw ToolError(arguments[0] + ": not a saved game (" + KindOfFile(read.problem) +
+                      ", and only a regular file is read)");
+  }
+  std::string text = std::move(read.bytes);
   DecipherSaveText(reinterpret_cast<uint8_t*>(text.data()), text.size());
   // The header as DIR accepts it: any letter case.
   static constexpr char kHeader[] = "SAVEGAME\r\nNAME=";

@@ -5,22 +5,25 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
 #include "platform/lines/child_output.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/screen_lines.h"
+#include "platform/regular_file.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/text_pattern.h"
 
 namespace vellumor::tool {
 namespace {
@@ -30,11 +33,20 @@ namespace fs = std::filesystem;
 constexpr DosDate kTestDate{2000, 1, 1};
 constexpr DosTime kTestTime{12, 0, 0, 0};
 
+// The most a test file or a list of commands may hold: far more than any game's tests, and a
+// bound on what an endless file would make the runner read (the help below states it).
+constexpr size_t kMostFileMiB = 16;
+constexpr size_t kMostFileBytes = kMostFileMiB << 20;
+
+// How long a /regex/ check may search one text before it fails. RE2 takes linear time, which
+// only a large pattern on a long text makes long (the help below states the limit).
+constexpr int kMostSearchSeconds = 10;
+
 struct Check {
   enum class Kind { Appears, Absent, Pattern };
   Kind kind = Kind::Appears;
   std::string text;  // the fragment, or the pattern's source
-  std::regex pattern;
+  std::optional<TextPattern> pattern;
   int line = 0;
 };
 
@@ -63,9 +75,34 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
+// The bytes of a test file or a list of commands: a regular file of at most kMostFileBytes.
+// `what` names such a file in a message ("a test file").
+std::string ReadInputFile(const std::string& path, const std::string& what) {
+  RegularFileRead read = ReadRegularFile(path, kMostFileBytes);
+  using Problem = RegularFileRead::Problem;
+  switch (read.problem) {
+    case Problem::None:
+      break;
+    case Problem::Missing:
+      throw ToolError(path + ": cannot be read (no such file)");
+    case Problem::Unreadable:
+      throw ToolError(path + ": cannot be read (" + read.reason + ")");
+    case Problem::Folder:
+    case Problem::NamedPipe:
+    case Problem::Device:
+    case Problem::OtherKind:
+      throw ToolError(path + ": " + KindOfFile(read.problem) + ", not " + what +
+                      " (only a regular file is read)");
+  }
+  if (read.longer) {
+    throw ToolError(path + ": larger than " + std::to_string(kMostFileMiB) + " MiB, the most " +
+                    what + " may hold");
+  }
+  return std::move(read.bytes);
+}
+
 std::vector<Test> ParseTestFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadTestFile{path + ": cannot be read"};
+  std::istringstream in(ReadInputFile(path, "a test file"));
   std::vector<Test> tests;
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
@@ -109,10 +146,11 @@ std::vector<Test> ParseTestFile(const std::string& path) {
     } else if (line[0] == '/' && line.size() >= 2 && line.back() == '/') {
       check.kind = Check::Kind::Pattern;
       check.text = line.substr(1, line.size() - 2);
-      try {
-        check.pattern = std::regex(check.text);
-      } catch (const std::regex_error& e) {
-        throw BadTestFile{where + "not a regular expression: " + e.what()};
+      check.pattern.emplace(check.text);
+      if (!check.pattern->ok()) {
+        throw BadTestFile{where + "not a regular expression that the runner takes (" +
+                          check.pattern->error() +
+                          "): patterns are RE2's, without backreferences and lookaround"};
       }
     } else {
       check.text = line;
@@ -120,6 +158,7 @@ std::vector<Test> ParseTestFile(const std::string& path) {
     if (check.text.empty()) throw BadTestFile{where + "an empty check"};
     (test.steps.empty() ? test.start_checks : test.steps.back().checks).push_back(check);
   }
+  if (tests.empty()) throw BadTestFile{path + ": holds no test (a test begins with \"* NAME\")"};
   return tests;
 }
 
@@ -298,16 +337,27 @@ bool Contains(const std::string& text, const std::string& fragment) {
   return flat.find(fragment) != std::string::npos;
 }
 
-bool Holds(const Check& check, const std::string& text) {
+enum class Outcome { Holds, Fails, TooSlow };
+
+Outcome Judge(const Check& check, const std::string& text) {
+  const auto holds = [](bool yes) { return yes ? Outcome::Holds : Outcome::Fails; };
   switch (check.kind) {
     case Check::Kind::Appears:
-      return Contains(text, check.text);
+      return holds(Contains(text, check.text));
     case Check::Kind::Absent:
-      return !Contains(text, check.text);
+      return holds(!Contains(text, check.text));
     case Check::Kind::Pattern:
-      return std::regex_search(text, check.pattern);
+      switch (check.pattern->SearchWithin(text, std::chrono::seconds(kMostSearchSeconds))) {
+        case TextPattern::Search::Found:
+          return Outcome::Holds;
+        case TextPattern::Search::NotFound:
+          return Outcome::Fails;
+        case TextPattern::Search::TooSlow:
+          return Outcome::TooSlow;
+      }
+      break;
   }
-  return false;
+  return Outcome::Fails;
 }
 
 void PrintText(const std::string& text) {
@@ -351,9 +401,17 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
                               const std::string& after) {
     const std::string text = index < play.texts.size() ? play.texts[index] : "";
     for (const Check& check : checks) {
-      if (Holds(check, text)) continue;
+      const Outcome outcome = Judge(check, text);
+      if (outcome == Outcome::Holds) continue;
       passed = false;
       const std::string where = file + ":" + std::to_string(check.line) + ": ";
+      if (outcome == Outcome::TooSlow) {
+        std::printf(
+            "%sthe search for /%s/ %s found no answer within %d s in a text of %zu bytes, so the "
+            "check fails (a simpler pattern answers sooner)\n",
+            where.c_str(), check.text.c_str(), after.c_str(), kMostSearchSeconds, text.size());
+        continue;
+      }
       switch (check.kind) {
         case Check::Kind::Appears:
           std::printf("%sexpected \"%s\" %s; the text was:\n", where.c_str(), check.text.c_str(),
@@ -430,8 +488,7 @@ std::string AsCheck(const std::string& line) {
 int Record(const Arguments& arguments) {
   if (arguments.size() != 2) throw ToolError("test --record needs GAME_DIR COMMANDS");
   const fs::path game_dir = GameDirectory(arguments[0]);
-  std::ifstream in(arguments[1], std::ios::binary);
-  if (!in) throw ToolError(arguments[1] + ": cannot be read");
+  std::istringstream in(ReadInputFile(arguments[1], "a list of commands"));
   std::vector<std::string> commands;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -516,9 +573,11 @@ const Command& TestCommand() {
       "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> "
       "TEXT\"\n"
       "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
-      "came since: a fragment, !fragment that must not appear, /regex/; # starts a comment.\n"
-      "The pause dot and the \"more\" arrow are answered with Enter. Exit code 0 when all\n"
-      "pass, 1 when a test fails, 2 when a file or the game cannot be read.\n"
+      "came since: a fragment, !fragment that must not appear, /regex/ (RE2 syntax; a search\n"
+      "that takes over 10 s fails); # starts a comment. Each FILE is a regular file of at\n"
+      "most 16 MiB that holds a test. The pause dot and the \"more\" arrow are answered with\n"
+      "Enter. Exit code 0 when all pass, 1 when a test fails, 2 when a file or the game\n"
+      "cannot be read.\n"
       "--record plays the commands of COMMANDS (one a line) and writes a test file that\n"
       "checks every line it saw. --verbose shows the whole text.\n",
       [](const Arguments& arguments) { return RunTests(arguments); }};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
@@ -52,6 +55,29 @@ TEST(SaveShow, ReadsNoMoreThanTheEngineWould) {
   const auto zero = RunProgram("vellumor-tool", {"save", "show", "/dev/zero"}, dir.path(), "");
   EXPECT_EQ(zero.exit_code, 2);
   EXPECT_NE(zero.err.find("/dev/zero: not a saved game"), std::string::npos) << zero.err;
+}
+
+// A named pipe without a writer would hold the reading up for ever, and a device may never end:
+// only a regular file is read.
+TEST(SaveShow, ReadsOnlyARegularFile) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/PIPE.TSG").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir.path() + "/FOLDER.TSG");
+  struct NoFile {
+    std::string path;
+    std::string message;
+  };
+  const std::vector<NoFile> cases = {
+      {"PIPE.TSG", "PIPE.TSG: not a saved game (a named pipe, and only a regular file is read)"},
+      {"FOLDER.TSG", "FOLDER.TSG: a folder, not a saved game"},
+      {"/dev/null", "/dev/null: not a saved game (a device, and only a regular file is read)"},
+  };
+  for (const NoFile& c : cases) {
+    const auto run = RunProgram("vellumor-tool", {"save", "show", c.path}, dir.path(), "");
+    EXPECT_EQ(run.exit_code, 2) << c.path;
+    EXPECT_EQ(run.out, "") << c.path;
+    EXPECT_EQ(run.err, "vellumor-tool: " + c.message + "\n") << c.path;
+  }
 }
 
 }  // namespace
