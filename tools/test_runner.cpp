@@ -38,10 +38,6 @@ constexpr DosTime kTestTime{12, 0, 0, 0};
 constexpr size_t kMostFileMiB = 16;
 constexpr size_t kMostFileBytes = kMostFileMiB << 20;
 
-// How long a /regex/ check may search one text before it fails. RE2 takes linear time, which
-// only a large pattern on a long text makes long (the help below states the limit).
-constexpr int kMostSearchSeconds = 10;
-
 struct Check {
   enum class Kind { Appears, Absent, Pattern };
   Kind kind = Kind::Appears;
@@ -337,27 +333,16 @@ bool Contains(const std::string& text, const std::string& fragment) {
   return flat.find(fragment) != std::string::npos;
 }
 
-enum class Outcome { Holds, Fails, TooSlow };
-
-Outcome Judge(const Check& check, const std::string& text) {
-  const auto holds = [](bool yes) { return yes ? Outcome::Holds : Outcome::Fails; };
+bool Holds(const Check& check, const std::string& text) {
   switch (check.kind) {
     case Check::Kind::Appears:
-      return holds(Contains(text, check.text));
+      return Contains(text, check.text);
     case Check::Kind::Absent:
-      return holds(!Contains(text, check.text));
+      return !Contains(text, check.text);
     case Check::Kind::Pattern:
-      switch (check.pattern->SearchWithin(text, std::chrono::seconds(kMostSearchSeconds))) {
-        case TextPattern::Search::Found:
-          return Outcome::Holds;
-        case TextPattern::Search::NotFound:
-          return Outcome::Fails;
-        case TextPattern::Search::TooSlow:
-          return Outcome::TooSlow;
-      }
-      break;
+      return check.pattern->FoundIn(text);
   }
-  return Outcome::Fails;
+  return false;
 }
 
 void PrintText(const std::string& text) {
@@ -401,17 +386,9 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
                               const std::string& after) {
     const std::string text = index < play.texts.size() ? play.texts[index] : "";
     for (const Check& check : checks) {
-      const Outcome outcome = Judge(check, text);
-      if (outcome == Outcome::Holds) continue;
+      if (Holds(check, text)) continue;
       passed = false;
       const std::string where = file + ":" + std::to_string(check.line) + ": ";
-      if (outcome == Outcome::TooSlow) {
-        std::printf(
-            "%sthe search for /%s/ %s found no answer within %d s in a text of %zu bytes, so the "
-            "check fails (a simpler pattern answers sooner)\n",
-            where.c_str(), check.text.c_str(), after.c_str(), kMostSearchSeconds, text.size());
-        continue;
-      }
       switch (check.kind) {
         case Check::Kind::Appears:
           std::printf("%sexpected \"%s\" %s; the text was:\n", where.c_str(), check.text.c_str(),
@@ -573,8 +550,8 @@ const Command& TestCommand() {
       "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> "
       "TEXT\"\n"
       "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
-      "came since: a fragment, !fragment that must not appear, /regex/ (RE2 syntax; a search\n"
-      "that takes over 10 s fails); # starts a comment. Each FILE is a regular file of at\n"
+      "came since: a fragment, !fragment that must not appear, /regex/ (RE2 syntax, of some\n"
+      "thousand instructions at most); # starts a comment. Each FILE is a regular file of at\n"
       "most 16 MiB that holds a test. The pause dot and the \"more\" arrow are answered with\n"
       "Enter. Exit code 0 when all pass, 1 when a test fails, 2 when a file or the game\n"
       "cannot be read.\n"

@@ -2,19 +2,22 @@
 
 #include <re2/re2.h>
 
-#include <future>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace vellumor::tool {
 
 namespace {
 
+// The memory of a pattern's compiled program and of its matcher's cache: some thousands of
+// instructions, ample for what a test looks for, and few enough that a search of a turn's text
+// ends at once. RE2 refuses a larger pattern ("pattern too large").
+constexpr int64_t kMostPatternMemory = 256 << 10;
+
 RE2::Options PatternOptions() {
   RE2::Options options;
   // Bytes, not UTF-8 characters: what matched before keeps matching (one `.` per byte).
   options.set_encoding(RE2::Options::EncodingLatin1);
+  options.set_max_mem(kMostPatternMemory);
   // The caller says what is wrong; RE2 would print it to standard error as well.
   options.set_log_errors(false);
   return options;
@@ -35,24 +38,8 @@ bool TextPattern::ok() const {
   return re_ != nullptr;
 }
 
-TextPattern::Search TextPattern::SearchWithin(std::string text,
-                                              std::chrono::milliseconds limit) const {
-  if (!re_) return Search::NotFound;
-  std::promise<bool> answer;
-  std::future<bool> found = answer.get_future();
-  // The thread shares what it reads, so that one left running after its time reads nothing
-  // that the caller frees.
-  const auto shared_text = std::make_shared<const std::string>(std::move(text));
-  try {
-    std::thread([re = re_, shared_text, answer = std::move(answer)]() mutable {
-      answer.set_value(RE2::PartialMatch(*shared_text, *re));
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread to be had: the search runs here, without a limit.
-    return RE2::PartialMatch(*shared_text, *re_) ? Search::Found : Search::NotFound;
-  }
-  if (found.wait_for(limit) != std::future_status::ready) return Search::TooSlow;
-  return found.get() ? Search::Found : Search::NotFound;
+bool TextPattern::FoundIn(const std::string& text) const {
+  return re_ != nullptr && RE2::PartialMatch(text, *re_);
 }
 
 }  // namespace vellumor::tool

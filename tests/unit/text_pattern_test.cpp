@@ -1,27 +1,20 @@
-// The patterns of test files: RE2's syntax on the text's bytes, and a search that takes too long
-// reported as such instead of holding up the run.
+// The patterns of test files: RE2's syntax on the text's bytes, of a bounded size.
 #include "tools/text_pattern.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdint>
 #include <string>
 
 namespace vellumor::tool {
 namespace {
 
-using Search = TextPattern::Search;
-constexpr std::chrono::seconds kAmpleTime{60};
-
 TEST(TextPattern, SearchesTheBytesOfTheText) {
   const TextPattern dot("Hv.zdov");
   ASSERT_TRUE(dot.ok()) << dot.error();
   // "ě" is two bytes of UTF-8: one dot takes one byte, as a fragment's letters do.
-  EXPECT_EQ(dot.SearchWithin("Hvězdov", kAmpleTime), Search::NotFound);
-  EXPECT_EQ(TextPattern("Hv..zdov").SearchWithin("The comet over Hvězdov", kAmpleTime),
-            Search::Found);
-  EXPECT_EQ(TextPattern("Hvězdov$").SearchWithin("Hvězdov", kAmpleTime), Search::Found);
+  EXPECT_FALSE(dot.FoundIn("Hvězdov"));
+  EXPECT_TRUE(TextPattern("Hv..zdov").FoundIn("The comet over Hvězdov"));
+  EXPECT_TRUE(TextPattern("Hvězdov$").FoundIn("Hvězdov"));
 }
 
 TEST(TextPattern, RefusesWhatRe2CannotMatchInLinearTime) {
@@ -29,27 +22,25 @@ TEST(TextPattern, RefusesWhatRe2CannotMatchInLinearTime) {
     const TextPattern pattern(source);
     EXPECT_FALSE(pattern.ok()) << source;
     EXPECT_FALSE(pattern.error().empty()) << source;
-    EXPECT_EQ(pattern.SearchWithin("aab", kAmpleTime), Search::NotFound) << source;
+    EXPECT_FALSE(pattern.FoundIn("aab")) << source;
   }
 }
 
-TEST(TextPattern, ASearchBeyondItsTimeIsTooSlow) {
-  // Two alternatives of 500 letters each hold RE2 to its slowest way, some microseconds a
-  // byte here: 256 KiB take seconds, which a limit of none cannot wait for. The same pattern
-  // on a short text answers.
-  const TextPattern pattern("(a[ab]{500}|b[ab]{500}a){1,2}c");
-  ASSERT_TRUE(pattern.ok()) << pattern.error();
-  std::string text(256 << 10, 'a');
-  uint32_t state = 1;
-  for (char& c : text) {
-    state = state * 1103515245u + 12345u;
-    c = (state >> 16) & 1 ? 'a' : 'b';
+TEST(TextPattern, APatternTooLargeForAQuickSearchIsRefused) {
+  // Two alternatives of 500 letters: a large pattern that is still taken, and answers.
+  const TextPattern large("(a[ab]{500}|b[ab]{500}a){1,2}c");
+  ASSERT_TRUE(large.ok()) << large.error();
+  EXPECT_FALSE(large.FoundIn(std::string(600, 'a')));
+  EXPECT_TRUE(large.FoundIn("a" + std::string(500, 'b') + "c"));
+  // A hundred alternatives of that size, each its own, are more than a search of a turn's text
+  // should run through.
+  std::string huge;
+  for (int i = 0; i < 100; ++i) {
+    huge += (huge.empty() ? "x[ab]{" : "|x[ab]{") + std::to_string(500 + i) + "}y";
   }
-  EXPECT_EQ(pattern.SearchWithin(text, std::chrono::milliseconds(0)), Search::TooSlow);
-  EXPECT_EQ(pattern.SearchWithin(text.substr(0, 600), kAmpleTime), Search::NotFound);
-  EXPECT_EQ(
-      pattern.SearchWithin(text.substr(0, 600) + "a" + std::string(500, 'b') + "c", kAmpleTime),
-      Search::Found);
+  const TextPattern refused(huge);
+  EXPECT_FALSE(refused.ok());
+  EXPECT_NE(refused.error().find("too large"), std::string::npos) << refused.error();
 }
 
 }  // namespace
