@@ -2,13 +2,18 @@
 // server or straight from the folder (file://).
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "engine/engine.h"
+#include "platform/dos_names.h"
 #include "platform/json/json.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
@@ -21,9 +26,11 @@ namespace fs = std::filesystem;
 // The page's own files, made by the build: the module holds the engine and the effects program.
 constexpr const char* kKitFiles[] = {"index.html", "page.js", "vellumor-engine.js"};
 constexpr const char* kTitleMark = "@TITLE@";
-// Files of a game folder that are no part of the game: its saved games and the scratch file of
-// a save that did not finish stay with the player who made them.
+// Saved games in a game folder are the author's own, and the scratch file of a save that did
+// not finish is nobody's: the page leaves them out, and each player's saves stay in their own
+// browser.
 constexpr const char* kSaveExtension = ".TSG";
+constexpr const char* kNoPage = "; no page written";
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -115,6 +122,152 @@ std::string HtmlText(const std::string& text) {
   return out;
 }
 
+// The engine's reading of SETUP.INI, on a PC that shows nothing: a report that stops the game
+// stops the page too; the others leave the game playable and are `check`'s business.
+class SetupReports : public ReportPolicy {
+ public:
+  void Report(Engine&, const char*, const char* what, uint16_t severity) override {
+    if (severity == 0) return;
+    const std::string said = "the engine says \"" + std::string(what) + "\"";
+    if (std::string_view(what) == "No file specification in SETUP.INI.") {
+      throw ToolError("SETUP.INI names no game text file (" + said + ")" + kNoPage);
+    }
+    throw ToolError("SETUP.INI: " + said + kNoPage);
+  }
+};
+
+class SilentFrontEnd : public FrontEnd {
+ public:
+  void ShowOutput(std::string_view, const TextScreen&) override {}
+  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+};
+
+// The game text file as SETUP.INI names it (the engine's TextFileName); the current directory
+// is the game folder.
+std::string TextFileName() {
+  SilentFrontEnd front_end;
+  Pc pc(front_end);
+  SetupReports reports;
+  Engine e(pc, &reports);
+  e.settings.InitSetupIni();
+  const auto& name = e.settings.TextFileName;
+  return {reinterpret_cast<const char*>(name.data()),
+          strnlen(reinterpret_cast<const char*>(name.data()), name.size())};
+}
+
+bool Inside(const fs::path& folder, const fs::path& path) {
+  const fs::path relative = path.lexically_relative(folder);
+  return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+// A link of the folder `root` that leads out of it, or nothing. `entry` is a path in the folder.
+std::optional<std::string> LinkOut(const fs::path& root, const fs::path& entry) {
+  std::error_code error;
+  if (!fs::is_symlink(entry, error)) return std::nullopt;
+  const fs::path target = fs::weakly_canonical(entry, error);
+  if (!error && Inside(root, target)) return std::nullopt;
+  return fs::read_symlink(entry, error).string();
+}
+
+// The game file at the host path `host` (relative to the game folder `root`, the current
+// directory): its name in the page, once it is sure to be a regular file inside the folder,
+// also where links lead.
+std::string GameFileName(const fs::path& root, const std::string& host) {
+  const fs::path relative = fs::path(host).lexically_normal();
+  fs::path walked;
+  for (const auto& part : relative) {
+    walked /= part;
+    if (const auto target = LinkOut(root, root / walked)) {
+      throw ToolError(walked.string() + ": a link leading out of the game folder (to " + *target +
+                      ")" + kNoPage);
+    }
+  }
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(root / relative, error);
+  if (error || !Inside(root, resolved)) {
+    throw ToolError(relative.string() + ": outside the game folder" + kNoPage);
+  }
+  if (!fs::is_regular_file(resolved, error)) {
+    throw ToolError(relative.string() + ": not a file" + kNoPage);
+  }
+  return relative.generic_string();
+}
+
+// What the page puts in: SETUP.INI and the game text file that it names, by their names in the
+// folder. The program that "EXTEXE=" names stays out: the page runs its own title and finale and
+// can start no other program.
+std::vector<std::string> GameFiles(const fs::path& root, const std::string& game_dir) {
+  const auto setup = FindHostPath("SETUP.INI");
+  if (!setup) throw ToolError(game_dir + ": no SETUP.INI, so no game");
+  std::vector<std::string> names{GameFileName(root, *setup)};
+  const std::string text_file = TextFileName();
+  const auto text = FindHostPath(text_file);
+  if (!text) {
+    throw ToolError("SETUP.INI: FILE=" + text_file +
+                    " names a file that is not in the game folder" + kNoPage);
+  }
+  const fs::path named = fs::path(*text).lexically_normal();
+  if (named.is_absolute() || named.empty() || *named.begin() == "..") {
+    throw ToolError("SETUP.INI: FILE=" + text_file + " names a file outside the game folder" +
+                    kNoPage);
+  }
+  names.push_back(GameFileName(root, *text));
+  return names;
+}
+
+bool IsSaveFile(const std::string& name) {
+  const std::string upper = Upper(name);
+  return (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, kSaveExtension) == 0) ||
+         upper == "SAVEGAME.$$$" || upper == "TSGSAVE.$$$";
+}
+
+std::string Listed(const std::vector<std::string>& names, const char* between) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? between : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+// Says what of the folder stays out of the page: a link leading out of it by name on the
+// error output, the rest in two lists.
+void TellLeftOut(const fs::path& root, const std::vector<std::string>& game_files) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(root, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> others;
+  std::vector<std::string> saves;
+  for (const std::string& name : names) {
+    // A folder that holds a game file is the game's.
+    const bool game_file =
+        std::any_of(game_files.begin(), game_files.end(),
+                    [&](const std::string& file) { return *fs::path(file).begin() == name; });
+    if (game_file) continue;
+    if (const auto target = LinkOut(root, root / name)) {
+      std::fprintf(stderr,
+                   "vellumor-tool: %s: a link leading out of the game folder (to %s), left out\n",
+                   name.c_str(), target->c_str());
+    } else if (IsSaveFile(name)) {
+      saves.push_back(name);
+    } else {
+      others.push_back(fs::is_directory(root / name, error) ? name + "/" : name);
+    }
+  }
+  if (!others.empty()) {
+    std::printf("left out, as the game does not read them: %s\n", Listed(others, ", ").c_str());
+  }
+  if (!saves.empty()) {
+    std::printf("saved games left out (each player keeps their own in the browser): %s\n",
+                Listed(saves, ", ").c_str());
+  }
+}
+
 int RunWeb(const Arguments& arguments) {
   std::string title;
   std::vector<std::string> folders;
@@ -129,31 +282,23 @@ int RunWeb(const Arguments& arguments) {
   if (folders.size() != 2) {
     throw ToolError("web takes GAME_DIR and OUT_DIR (try vellumor-tool --help)");
   }
-  const fs::path game_dir = folders[0];
-  const fs::path out_dir = folders[1];
-  if (!fs::is_directory(game_dir)) throw ToolError(game_dir.string() + ": not a folder");
-
-  // The game's files by their DOS names; a folder without SETUP.INI is no game.
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(game_dir)) {
-    if (!entry.is_regular_file()) continue;
-    const std::string name = Upper(entry.path().filename().string());
-    if (name.size() >= 4 && name.compare(name.size() - 4, 4, kSaveExtension) == 0) continue;
-    if (name == "SAVEGAME.$$$") continue;
-    files[entry.path().filename().string()] = ReadBytes(entry.path());
-  }
-  bool has_setup = false;
-  for (const auto& [name, bytes] : files) has_setup = has_setup || Upper(name) == "SETUP.INI";
-  if (!has_setup) throw ToolError(game_dir.string() + ": no SETUP.INI, so no game");
-
-  std::error_code error;
-  const fs::path canonical = fs::weakly_canonical(game_dir, error);
-  const std::string folder_name = (error ? game_dir : canonical).filename().string();
-  if (title.empty()) title = folder_name.empty() ? "Vellumor" : folder_name;
+  if (!fs::is_directory(folders[0])) throw ToolError(folders[0] + ": not a folder");
+  const fs::path root = fs::canonical(folders[0]);
+  const fs::path out_dir = fs::absolute(folders[1]);
   const fs::path kit = KitDirectory();
 
+  // The game's files are found as the engine finds them, from inside the game folder.
+  std::error_code error;
+  fs::current_path(root, error);
+  if (error) throw ToolError(folders[0] + ": cannot change into it: " + error.message());
+  const std::vector<std::string> game_files = GameFiles(root, folders[0]);
+  TellLeftOut(root, game_files);
+
+  const std::string folder_name = root.filename().string();
+  if (title.empty()) title = folder_name.empty() ? "Vellumor" : folder_name;
+
   fs::create_directories(out_dir, error);
-  if (!fs::is_directory(out_dir)) throw ToolError(out_dir.string() + ": cannot be made");
+  if (!fs::is_directory(out_dir)) throw ToolError(folders[1] + ": cannot be made");
   std::string page = ReadBytes(kit / "index.html");
   const size_t mark = page.find(kTitleMark);
   if (mark != std::string::npos)
@@ -163,19 +308,21 @@ int RunWeb(const Arguments& arguments) {
     WriteHostFile((out_dir / file).string(), ReadBytes(kit / file));
   }
 
-  // The saved games of the page are kept per game folder name, so that two games on one site
-  // keep theirs apart.
+  // The page keeps the game's saves under its own address, the text file's name and the
+  // title; `folder` names the store of the pages that kept them by the folder's name alone,
+  // which the page may take over once.
   std::string script =
       "// Written by vellumor-tool web: the game's files.\nwindow.VELLUMOR_GAME = {\n";
-  script += "  id: " + ScriptString(folder_name) + ",\n";
-  script += "  title: " + ScriptString(title) + ",\n  files: {\n";
-  for (const auto& [name, bytes] : files) {
-    script += "    " + ScriptString(name) + ": \"" + Base64(bytes) + "\",\n";
+  script += "  textFile: " + ScriptString(game_files[1]) + ",\n";
+  script += "  title: " + ScriptString(title) + ",\n";
+  script += "  folder: " + ScriptString(folder_name) + ",\n  files: {\n";
+  for (const std::string& name : game_files) {
+    script += "    " + ScriptString(name) + ": \"" + Base64(ReadBytes(root / name)) + "\",\n";
   }
   script += "  },\n};\n";
   WriteHostFile((out_dir / "game.js").string(), script);
-  std::printf("%s: %zu game files; open %s in a browser\n", out_dir.string().c_str(), files.size(),
-              (out_dir / "index.html").string().c_str());
+  std::printf("%s: %s put in; open %s in a browser\n", out_dir.string().c_str(),
+              Listed(game_files, " and ").c_str(), (out_dir / "index.html").string().c_str());
   return kExitOk;
 }
 
@@ -187,7 +334,9 @@ const Command& WebCommand() {
       "Writes the game of GAME_DIR into OUT_DIR as a web page (index.html, its script, the\n"
       "engine's module and game.js with the game's files) that plays from any web server or\n"
       "straight from the folder. The title is the game folder's name unless --title gives one.\n"
-      "Saved games (.TSG) stay out; the page keeps its own in the browser.\n",
+      "The page holds SETUP.INI and the game text file it names, each a regular file inside\n"
+      "GAME_DIR (a link leading out of it is refused), and lists them; everything else stays\n"
+      "out and is named, saved games (.TSG) too: each player keeps their own in the browser.\n",
       RunWeb};
   return command;
 }

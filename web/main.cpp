@@ -4,6 +4,7 @@
 // canvas when the engine starts it, and the engine goes on when it ends.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/engine.h"
 #include "platform/pc.h"
 #include "platform/web/web_front_end.h"
+#include "web/uploaded_save.h"
 
 EM_JS(void, vellumor_js_ended, (int exit_code), { Module.page.ended(exit_code); });
 
@@ -97,6 +99,12 @@ EMSCRIPTEN_KEEPALIVE const uint8_t* vellumor_screen_cells() {
 // The 16 rows of the glyph that the screen shows for `byte`, bit 7 leftmost.
 EMSCRIPTEN_KEEPALIVE const uint8_t* vellumor_glyph(int byte) {
   return Page().Font().Glyph(static_cast<uint8_t>(byte));
+}
+
+// Why the `length` bytes at `bytes` (deciphered in place) are no saved game that LOAD could
+// take, for the page to say; null when they are one.
+EMSCRIPTEN_KEEPALIVE const char* vellumor_save_problem(uint8_t* bytes, int length) {
+  return vellumor::UploadedSaveProblem(bytes, static_cast<size_t>(std::max(0, length)));
 }
 
 }  // extern "C"

@@ -37,17 +37,37 @@
 
   // ---- The browser's storage: one database per game, the files by name ----------------------
 
-  function openDatabase() {
+  // A game's saves are its own: kept under the page's address (the browser keeps each site's
+  // storage apart, the path tells the pages of one site apart), the text file's name and the
+  // title, so that no other game sees them and a rebuilt page of the game keeps them.
+  const STORE = 'vellumor-game:' + JSON.stringify(
+    [location.pathname.replace(/[^/]*$/, ''), game.textFile.toUpperCase(), game.title]);
+  // Earlier pages kept them by the game folder's name alone, which games of one site share.
+  const FOLDER_STORE = 'vellumor:' + game.folder;
+  // The sections of a game text that are no places.
+  const FIXED_SECTIONS = ['INFO', 'VARIABLES', 'FIRSTDO', 'LASTDO', 'EQUALWORDS', 'FKEYS'];
+
+  // The store `name` as { database, made }, `made` when it was made just now; null when the
+  // browser keeps none. With `existing`, a store that is not there is not made either.
+  function openDatabase(name, existing = false) {
     return new Promise((resolve) => {
       let request;
+      let made = false;
       try {
-        request = indexedDB.open('vellumor:' + game.id, 1);
+        request = indexedDB.open(name, 1);
       } catch (error) {
         resolve(null);
         return;
       }
-      request.onupgradeneeded = () => request.result.createObjectStore('files');
-      request.onsuccess = () => resolve(request.result);
+      request.onupgradeneeded = (event) => {
+        if (existing) {
+          request.transaction.abort();
+          return;
+        }
+        made = event.oldVersion === 0;
+        request.result.createObjectStore('files');
+      };
+      request.onsuccess = () => resolve({ database: request.result, made });
       request.onerror = () => resolve(null);
       request.onblocked = () => resolve(null);
     });
@@ -72,15 +92,15 @@
     });
   }
 
-  function storedFiles() {
+  function storedFiles(from) {
     return new Promise((resolve) => {
-      if (database === null) {
+      if (from === null) {
         resolve([]);
         return;
       }
       try {
         const files = [];
-        const request = database.transaction('files').objectStore('files').openCursor();
+        const request = from.transaction('files').objectStore('files').openCursor();
         request.onsuccess = () => {
           const cursor = request.result;
           if (cursor === null) {
@@ -424,19 +444,102 @@
     });
   }
 
+  function say(text, refused = false) {
+    message.textContent = text;
+    message.className = refused ? 'refused' : '';
+  }
+
+  // What LOAD checks of a saved game before it changes anything, but for the game's places and
+  // variables: { problem, plain }, `problem` in words (null for a saved game), `plain` the
+  // deciphered bytes.
+  function checkSave(bytes) {
+    const pointer = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, pointer);
+    const problem = Module._vellumor_save_problem(pointer, bytes.length);
+    const plain = Module.HEAPU8.slice(pointer, pointer + bytes.length);
+    Module._free(pointer);
+    return { problem: problem === 0 ? null : Module.UTF8ToString(problem), plain };
+  }
+
+  // Letters a to z in upper case, as the engine compares names; bytes as Latin-1 characters.
+  function folded(bytes) {
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte >= 97 && byte <= 122 ? byte - 32 : byte);
+    return text;
+  }
+
+  // The game text as the section search reads it: deciphered, line ends and tabs as blanks,
+  // runs of blanks as one, to its end mark; letters folded.
+  function searchedText() {
+    const bytes = fromBase64(game.files[game.textFile]);
+    const key = [...'TEXT'].map((letter, i) => (bytes[i] ?? 0) ^ letter.charCodeAt(0));
+    const plain = bytes.map((byte, i) => byte ^ key[i % 4]);
+    const end = plain.indexOf(26);
+    return folded(end < 0 ? plain : plain.subarray(0, end)).replace(/[\t\r\n ]+/g, ' ');
+  }
+
+  // True when every one of the saved games (name and bytes) is one of this game: a saved game
+  // whose place is a place of the game text.
+  function allOfThisGame(saves) {
+    const text = searchedText();
+    return saves.every(([, bytes]) => {
+      const { problem, plain } = checkSave(bytes);
+      if (problem !== null) return false;
+      const saved = folded(plain);
+      const start = saved.indexOf('\r\nPLACE=') + 8;
+      const place = saved.substring(start, saved.indexOf('\r\n', start));
+      return !FIXED_SECTIONS.includes(place) && text.includes('[' + place + ']');
+    });
+  }
+
+  // A store of this game made just now takes over, once, the saves that earlier pages of a
+  // game folder of this name kept, when all of them are this game's: else that store may hold
+  // another game's, and they all stay where they are.
+  async function takeOverFolderStore() {
+    if (!indexedDB.databases) return;
+    let names;
+    try {
+      names = (await indexedDB.databases()).map((store) => store.name);
+    } catch (error) {
+      return;
+    }
+    if (!names.includes(FOLDER_STORE)) return;
+    const folderStore = await openDatabase(FOLDER_STORE, true);
+    if (folderStore === null) return;
+    const saves = (await storedFiles(folderStore.database))
+      .filter(([name]) => /\.TSG$/i.test(String(name)));
+    folderStore.database.close();
+    if (saves.length === 0) return;
+    if (!allOfThisGame(saves)) {
+      say('The saved games of an earlier page from a folder named ' + game.folder +
+        ' stay behind: not all of them are of this game.');
+      return;
+    }
+    if (await changeStore((store) => saves.forEach(([name, bytes]) => store.put(bytes, name)))) {
+      say(saves.length === 1 ? 'The saved game of an earlier page of this game is here.'
+        : 'The ' + saves.length + ' saved games of an earlier page of this game are here.');
+    }
+  }
+
   async function upload(file) {
+    await ready;
     const name = file.name.toUpperCase();
     if (!/^[A-Z0-9_~!#$%&'()@^`{}-]{1,8}\.TSG$/.test(name)) {
-      message.textContent = name + ' is no saved game name: it must be up to 8 letters or digits and .TSG.';
+      say(name + ' is no saved game name: it must be up to 8 letters or digits and .TSG.', true);
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
+    const { problem } = checkSave(bytes);
+    if (problem !== null) {
+      say(name + ' was not taken: it is no saved game (' + problem + ').', true);
+      return;
+    }
     if (!(await changeStore((store) => store.put(bytes, name)))) {
-      message.textContent = 'The browser refused to store ' + name + '.';
+      say('The browser refused to store ' + name + '.', true);
       return;
     }
     Module.FS.writeFile(GAME_DIR + '/' + name, bytes);
-    message.textContent = name + ' is here now: type LOAD and its name in the game.';
+    say(name + ' is here now: type LOAD and its name in the game.');
     refreshSaves();
   }
 
@@ -463,6 +566,7 @@
     FS.mkdir(GAME_DIR);
     const gameFiles = new Set();
     Object.entries(game.files).forEach(([name, data]) => {
+      if (name.includes('/')) FS.mkdirTree(GAME_DIR + '/' + name.replace(/\/[^/]*$/, ''));
       FS.writeFile(GAME_DIR + '/' + name, fromBase64(data));
       gameFiles.add(name.toUpperCase());
     });
@@ -472,9 +576,14 @@
       FS.writeFile(PROGRAM_DIR + '/' + name, '');
       FS.chmod(PROGRAM_DIR + '/' + name, 0o755);
     });
-    database = await openDatabase();
-    if (database === null) message.textContent = 'This browser keeps no saved games for this page.';
-    (await storedFiles()).forEach(([name, bytes]) => {
+    const opened = await openDatabase(STORE);
+    if (opened === null) {
+      say('This browser keeps no saved games for this page.');
+    } else {
+      database = opened.database;
+      if (opened.made) await takeOverFolderStore();
+    }
+    (await storedFiles(database)).forEach(([name, bytes]) => {
       if (!gameFiles.has(String(name).toUpperCase())) FS.writeFile(GAME_DIR + '/' + name, bytes);
     });
     FS.chdir(GAME_DIR);
@@ -487,16 +596,16 @@
       Module.addRunDependency('game files');
       setUpFiles().then(() => Module.removeRunDependency('game files'), (error) => {
         console.error(error);
-        message.textContent = 'The game could not be set up: ' + error;
+        say('The game could not be set up: ' + error, true);
       });
     }],
     print: (text) => console.log(text),
     printErr: (text) => {
       console.warn(text);
-      message.textContent = text;
+      say(text);
     },
     onAbort: (what) => {
-      message.textContent = 'The game stopped: ' + what;
+      say('The game stopped: ' + what, true);
     },
   };
 
@@ -512,6 +621,8 @@
     ended: () => ended,
     liveText: () => [...liveRegion.children].map((line) => line.textContent),
     saves: () => saveNames(),
+    // The name of the browser's store (IndexedDB) that keeps the game's saves.
+    storeName: STORE,
     saveBytes: saveBytes,
     // The screen's bytes and the glyphs the canvas draws them with, for checking the picture.
     screenCells: () => {

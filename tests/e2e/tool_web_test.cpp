@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
@@ -10,8 +14,24 @@
 namespace vellumor {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::RunProgram;
 using testing::TempDir;
+
+// The names of the files that game.js holds, as its lines `    "NAME": "BASE64",` give them.
+std::set<std::string> PageFiles(const std::string& script) {
+  std::set<std::string> names;
+  const std::string opening = "  files: {\n";
+  const size_t files = script.find(opening);
+  if (files == std::string::npos) return names;
+  for (size_t at = files + opening.size(); script.compare(at, 4, "    ") == 0;) {
+    const size_t end = script.find('\n', at);
+    const size_t quote = script.find('"', at + 5);
+    names.insert(script.substr(at + 5, quote - at - 5));
+    at = end + 1;
+  }
+  return names;
+}
 
 struct WebFolders {
   TempDir kit;
@@ -58,7 +78,8 @@ TEST(ToolWeb, WritesThePageWithTheGamesFilesButNotItsSaves) {
 
 TEST(ToolWeb, TheTitleIsTheFoldersNameAndAFolderWithoutSetupIsRefused) {
   WebFolders folders;
-  folders.game.Write("SETUP.INI", "SETUPINI\r\n");
+  folders.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  folders.game.Write("GAME.TXT", "TEXTFILE");
   ASSERT_EQ(folders.Web({}).exit_code, 0);
   const std::string name = std::filesystem::path(folders.game.path()).filename().string();
   const std::string page = folders.out.Read("site/index.html");
@@ -70,6 +91,123 @@ TEST(ToolWeb, TheTitleIsTheFoldersNameAndAFolderWithoutSetupIsRefused) {
   EXPECT_EQ(refused.exit_code, 2);
   EXPECT_EQ(refused.err, "vellumor-tool: " + empty.game.path() + ": no SETUP.INI, so no game\n");
   EXPECT_EQ(empty.Web({"--title"}).exit_code, 2);
+}
+
+// A game folder among other files: the folder `tinygame` in a scratch folder that also holds
+// files the page must never see.
+struct GameAmongOthers {
+  WebFolders folders;
+  std::string place = folders.game.path();
+  std::string game = place + "/tinygame";
+  GameAmongOthers() { fs::create_directory(game); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    folders.game.Write("tinygame/" + name, bytes);
+  }
+  testing::RunResult Web() const {
+    return RunProgram("vellumor-tool", {"web", game, folders.out.path() + "/site"}, place, "",
+                      {{"VELLUMOR_WEB_KIT", folders.kit.path()}});
+  }
+  std::string Site(const std::string& name) const { return folders.out.Read("site/" + name); }
+};
+
+TEST(ToolWeb, ThePageHoldsOnlyTheGamesFilesAndNamesTheLinksLeadingOut) {
+  GameAmongOthers g;
+  g.Write("SETUP.INI", "SETUPINI\r\nfile=game.txt\r\n");  // the engine reads it as GAME.TXT
+  g.Write("Game.Txt", "TEXTFILE the game");
+  g.folders.game.Write("secret.txt", "OUTSIDE-RELATIVE");
+  g.folders.game.Write("shadow", "OUTSIDE-ABSOLUTE");
+  fs::create_symlink("../secret.txt", g.game + "/notes.txt");
+  fs::create_symlink(g.place + "/shadow", g.game + "/SHADOW");
+  g.Write("draft-notes.txt", "STRAY-FILE");
+  g.Write("OLD.TSG", "a saved game of the author's");
+
+  const auto run = g.Web();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string script = g.Site("game.js");
+  EXPECT_EQ(PageFiles(script), (std::set<std::string>{"SETUP.INI", "Game.Txt"})) << script;
+  for (const char* file : {"index.html", "page.js", "vellumor-engine.js", "game.js"}) {
+    const std::string bytes = g.Site(file);
+    for (const char* secret : {"OUTSIDE", "T1VUU0lER", "STRAY", "U1RSQVk", "author"}) {
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << file << " holds " << secret;
+    }
+  }
+  EXPECT_EQ(run.err, "vellumor-tool: SHADOW: a link leading out of the game folder (to " + g.place +
+                         "/shadow), left out\n"
+                         "vellumor-tool: notes.txt: a link leading out of the game folder (to "
+                         "../secret.txt), left out\n");
+  const std::string site = g.folders.out.path() + "/site";
+  EXPECT_EQ(run.out,
+            "left out, as the game does not read them: draft-notes.txt\n"
+            "saved games left out (each player keeps their own in the browser): "
+            "OLD.TSG\n" +
+                site + ": SETUP.INI and Game.Txt put in; open " + site +
+                "/index.html in a browser\n");
+}
+
+// A game file that leads out of the folder, or that is not there, is no page.
+TEST(ToolWeb, AGameFileOutsideTheFolderOrMissingWritesNoPage) {
+  struct Case {
+    const char* what;
+    const char* setup;                                 // SETUP.INI; none: a link (below)
+    std::function<void(const GameAmongOthers&)> make;  // the rest of the folder
+    std::string error;                                 // behind "vellumor-tool: "
+  };
+  const std::vector<Case> cases = {
+      {"SETUP.INI is a link leading out", nullptr,
+       [](const GameAmongOthers& g) {
+         g.folders.game.Write("setup.ini", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+         fs::create_symlink("../setup.ini", g.game + "/SETUP.INI");
+         g.Write("GAME.TXT", "TEXTFILE");
+       },
+       "SETUP.INI: a link leading out of the game folder (to ../setup.ini); no page written"},
+      {"the text file is a link leading out", "SETUPINI\r\nFILE=GAME.TXT\r\n",
+       [](const GameAmongOthers& g) {
+         g.folders.game.Write("outside.txt", "TEXTFILE");
+         fs::create_symlink(g.place + "/outside.txt", g.game + "/GAME.TXT");
+       },
+       "GAME.TXT: a link leading out of the game folder (to @/outside.txt); no page written"},
+      {"FILE= names a file beside the folder", "SETUPINI\r\nFILE=..\\OUTSIDE.TXT\r\n",
+       [](const GameAmongOthers& g) { g.folders.game.Write("OUTSIDE.TXT", "TEXTFILE"); },
+       "SETUP.INI: FILE=..\\OUTSIDE.TXT names a file outside the game folder; no page written"},
+      {"FILE= names a missing file", "SETUPINI\r\nFILE=GAME.TXT\r\n", [](const GameAmongOthers&) {},
+       "SETUP.INI: FILE=GAME.TXT names a file that is not in the game folder; no page written"},
+      {"FILE= names a folder", "SETUPINI\r\nFILE=GAME.TXT\r\n",
+       [](const GameAmongOthers& g) { fs::create_directory(g.game + "/GAME.TXT"); },
+       "GAME.TXT: not a file; no page written"},
+      {"no FILE=", "SETUPINI\r\nSOUND=ON\r\n", [](const GameAmongOthers&) {},
+       "SETUP.INI names no game text file (the engine says \"No file specification in "
+       "SETUP.INI.\"); no page written"},
+  };
+  for (const Case& c : cases) {
+    GameAmongOthers g;
+    if (c.setup != nullptr) g.Write("SETUP.INI", c.setup);
+    c.make(g);
+    const auto run = g.Web();
+    std::string error = c.error;
+    if (const size_t at = error.find('@'); at != std::string::npos) error.replace(at, 1, g.place);
+    EXPECT_EQ(run.exit_code, 2) << c.what;
+    EXPECT_EQ(run.err, "vellumor-tool: " + error + "\n") << c.what;
+    EXPECT_FALSE(fs::exists(g.folders.out.path() + "/site/game.js")) << c.what;
+  }
+}
+
+// Links that stay inside the folder are followed, and a text file may stand in a subfolder;
+// game.js names the text file and the folder, by which the page keeps the game's saves.
+TEST(ToolWeb, LinksInsideTheFolderAndATextFileInASubfolderAreTaken) {
+  GameAmongOthers g;
+  g.Write("SETUP.INI", "SETUPINI\r\nFILE=DATA\\GAME.TXT\r\n");
+  fs::create_directory(g.game + "/data");
+  g.Write("data/version-2.txt", "TEXTFILE two");
+  fs::create_symlink("version-2.txt", g.game + "/data/GAME.TXT");
+  const auto run = g.Web();
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  const std::string script = g.Site("game.js");
+  EXPECT_EQ(PageFiles(script), (std::set<std::string>{"SETUP.INI", "data/GAME.TXT"})) << script;
+  EXPECT_NE(script.find("\"data/GAME.TXT\": \"VEVYVEZJTEUgdHdv\""), std::string::npos) << script;
+  EXPECT_NE(script.find("  textFile: \"data/GAME.TXT\",\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("  title: \"tinygame\",\n"), std::string::npos) << script;
+  EXPECT_NE(script.find("  folder: \"tinygame\",\n"), std::string::npos) << script;
+  EXPECT_EQ(run.err, "");
 }
 
 }  // namespace

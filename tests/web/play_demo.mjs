@@ -13,8 +13,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep }
-  from './web_support.mjs';
+import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
+  skipTitle } from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
@@ -51,16 +51,6 @@ const AFTER_LOAD = [F3, 'w', 's', 's', 'e', 'u', 'take oil can', 'd', 'w', 'n', 
   'look through telescope'];
 // It starts the finale, which runs until Esc.
 const LAST = 'light beacon';
-
-// Waits until the game waits for a key with none left; a game that never does fails the test.
-async function whenIdle(page) {
-  const idle = page.evaluate(() => window.vellumor.whenIdle().then(() => true));
-  const late = sleep(15000).then(() => false);
-  if (!(await Promise.race([idle, late]))) {
-    throw new Error('the game does not wait for a key; its screen:\n' +
-      await page.evaluate(() => window.vellumor.screenText()));
-  }
-}
 
 // A command typed on the keyboard and Enter, then one more Enter: it answers the pause after a
 // message, and where there was none it enters an empty line, which the demo answers with nothing.
@@ -125,18 +115,6 @@ async function openPage(browser, url) {
   return page;
 }
 
-// The effects program's title runs until Esc.
-async function skipTitle(page) {
-  for (let i = 0; i < 50; ++i) {
-    const idle = await page.evaluate(() => Promise.race([
-      window.vellumor.whenIdle().then(() => true),
-      new Promise((resolve) => setTimeout(() => resolve(false), 200))]));
-    if (idle) return;
-    await page.keyboard.press('Escape');
-  }
-  throw new Error('the title does not end with Esc');
-}
-
 // Each cell's glyph, dot for dot, in a screenshot of the canvas: the VGA's 9-dot cells (the
 // ninth dot repeats the eighth for C0h-DFh), shown at 4:3.
 async function compareCanvasWithGlyphs(page, file) {
@@ -194,7 +172,7 @@ async function compareCanvasWithGlyphs(page, file) {
 
 async function storedSave(page, name) {
   return page.evaluate((name) => new Promise((resolve) => {
-    const open = indexedDB.open('vellumor:demo', 1);
+    const open = indexedDB.open(window.vellumor.storeName, 1);
     open.onsuccess = () => {
       const request = open.result.transaction('files').objectStore('files').get(name);
       request.onsuccess = () => {

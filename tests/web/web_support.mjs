@@ -1,5 +1,6 @@
 // What the browser tests and the web benchmark share: the system's Chromium or Firefox through
-// puppeteer-core, a small static web server, the command line and the flattened text.
+// puppeteer-core, a small static web server, the command line, the flattened text and the
+// waits for the game.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
@@ -118,4 +119,26 @@ export function serveFolder(folder, { gzip = false } = {}) {
 // the line breaking made of it.
 export function flat(text) {
   return text.replace(/\s+/g, ' ').trim();
+}
+
+// Waits until the game waits for a key with none left; a game that never does fails the test.
+export async function whenIdle(page) {
+  const idle = page.evaluate(() => window.vellumor.whenIdle().then(() => true));
+  const late = sleep(15000).then(() => false);
+  if (!(await Promise.race([idle, late]))) {
+    throw new Error('the game does not wait for a key; its screen:\n' +
+      await page.evaluate(() => window.vellumor.screenText()));
+  }
+}
+
+// The effects program's title runs until Esc.
+export async function skipTitle(page) {
+  for (let i = 0; i < 50; ++i) {
+    const idle = await page.evaluate(() => Promise.race([
+      window.vellumor.whenIdle().then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), 200))]));
+    if (idle) return;
+    await page.keyboard.press('Escape');
+  }
+  throw new Error('the title does not end with Esc');
 }
