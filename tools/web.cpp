@@ -126,7 +126,7 @@ std::string HtmlText(const std::string& text) {
 // stops the page too; the others leave the game playable and are `check`'s business.
 class SetupReports : public ReportPolicy {
  public:
-  void Report(Engine&, const char*, const char* what, uint16_t severity) override {
+  void Report(Engine&, const char*, const char* what, uint16_t severity, ReportCause) override {
     if (severity == 0) return;
     const std::string said = "the engine says \"" + std::string(what) + "\"";
     if (std::string_view(what) == "No file specification in SETUP.INI.") {

@@ -9,7 +9,6 @@ namespace vellumor {
 namespace {
 
 constexpr std::string_view kHeader = "SAVEGAME\r\nNAME=";
-constexpr std::string_view kPlaceLine = "\r\nPLACE=";
 // A place is found by its name in brackets, and the section search sees 33 characters.
 constexpr size_t kLongestPlace = 31;
 
@@ -38,30 +37,20 @@ const char* UploadedSaveProblem(uint8_t* bytes, size_t length) {
   while (name_end < length && bytes[name_end] != '\r') ++name_end;
   if (!LineEndAt(bytes, length, name_end)) return "it has no line with the save's name";
 
-  // LOAD takes the first place line of the text.
-  size_t place_start = 0;
-  for (size_t i = 0; i + kPlaceLine.size() <= length; ++i) {
-    if (EqualIgnoringCase(&bytes[i], kPlaceLine)) {
-      place_start = i + kPlaceLine.size();
+  using Fault = SaveTextParts::Fault;
+  const SaveTextParts parts = ReadSaveTextParts(bytes, length);
+  switch (parts.fault) {
+    case Fault::None:
       break;
-    }
-  }
-  size_t place_end = place_start;
-  while (place_start != 0 && place_end < length && !LineEndAt(bytes, length, place_end)) {
-    ++place_end;
-  }
-  if (place_start == 0 || place_end == length || place_end == place_start ||
-      place_end - place_start > kLongestPlace) {
-    return "it names no place to go back to";
-  }
-
-  // Each '=' behind the place line gives a variable its value, 0 or 1, on a line of its own.
-  for (size_t i = place_end + 1; i < length; ++i) {
-    if (bytes[i] != '=') continue;
-    if (i + 1 == length || (bytes[i + 1] != '0' && bytes[i + 1] != '1')) {
+    case Fault::NoPlace:
+      return "it names no place to go back to";
+    case Fault::BadValue:
       return "its values are not all 0 or 1";
-    }
-    if (!LineEndAt(bytes, length, i + 2)) return "it is cut short";
+    case Fault::CutShort:
+      return "it is cut short";
+  }
+  if (parts.place_end == parts.place_start || parts.place_end - parts.place_start > kLongestPlace) {
+    return "it names no place to go back to";
   }
   return nullptr;
 }

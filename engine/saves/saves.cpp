@@ -99,6 +99,53 @@ void DecipherSaveText(uint8_t* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) bytes[i] ^= key[i % 4];
 }
 
+SaveTextParts ReadSaveTextParts(const uint8_t* text, size_t length) {
+  SaveTextParts parts;
+  using Fault = SaveTextParts::Fault;
+  for (size_t i = 0; i + kPlaceLine.size() <= length; ++i) {
+    if (EqualIgnoringCase(&text[i], "\r\nPLACE=")) {
+      parts.place_start = i + kPlaceLine.size();
+      break;
+    }
+  }
+  for (size_t i = parts.place_start; parts.place_start != 0 && i + 1 < length; ++i) {
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+      parts.place_end = i;
+      break;
+    }
+  }
+  if (parts.place_start == 0 || parts.place_end == 0) {
+    parts.fault = Fault::NoPlace;
+    return parts;
+  }
+
+  // Each '=' behind the place line gives the next variable its value; only the order counts.
+  // The engine ends every value with a line end, and every line: a file that lacks one was cut
+  // short, and the variables behind the cut would silently start over. A last line of blanks or
+  // control bytes alone (an editor's padding, a DOS end-of-file mark) is no cut.
+  size_t line_start = parts.place_end + 2;
+  for (size_t i = parts.place_end + 1; i < length; ++i) {
+    if (text[i] == '\n' && text[i - 1] == '\r') line_start = i + 1;
+    if (text[i] != '=') continue;
+    const uint8_t digit = i + 1 < length ? text[i + 1] : kEndOfText;
+    if (digit != '0' && digit != '1') {
+      parts.fault = Fault::BadValue;
+      return parts;
+    }
+    if (i + 3 >= length || text[i + 2] != '\r' || text[i + 3] != '\n') {
+      parts.fault = Fault::CutShort;
+    }
+    if (parts.value_count < parts.values.size()) {
+      parts.values[parts.value_count] = static_cast<uint16_t>(digit - '0');
+    }
+    ++parts.value_count;
+  }
+  for (size_t i = line_start; i < length; ++i) {
+    if (text[i] > ' ') parts.last_line_open = true;
+  }
+  return parts;
+}
+
 void Saves::ReadSaveFile() {
   Strings& s = e.strings;
   s.ClearStr();
@@ -427,35 +474,25 @@ void Saves::LoadGame() {
     e.loader.ShowInfo("LOADBAD=");
   };
 
-  const size_t text_length = s.StrLen - 1u;
-  size_t place_start = 0;
-  for (size_t i = 0; i + kPlaceLine.size() <= text_length; ++i) {
-    if (EqualIgnoringCase(&s.Str[i], "\r\nPLACE=")) {
-      place_start = i + kPlaceLine.size();
-      break;
-    }
-  }
-  size_t place_end = 0;
-  for (size_t i = place_start; place_start != 0 && i + 1 < text_length; ++i) {
-    if (s.Str[i] == '\r' && s.Str[i + 1] == '\n') {
-      place_end = i;
-      break;
-    }
-  }
-  if (place_start == 0 || place_end == 0) {
+  const SaveTextParts parts = ReadSaveTextParts(s.Str.data(), s.StrLen - 1u);
+  // An open last line is a cut only where a value can be missing behind it: with a value for
+  // every variable it is text that the section holds behind its last value, as saves written
+  // before such text got its own line end have it.
+  if (parts.fault != SaveTextParts::Fault::None ||
+      (parts.last_line_open && parts.value_count < e.variables.VarCount)) {
     bad();
     return;
   }
 
   // The section search sees at most 33 characters: a longer bracketed name is never found.
   std::array<uint8_t, Layout::kWindow> section{};
-  const size_t section_length = place_end - place_start + 2;
+  const size_t section_length = parts.place_end - parts.place_start + 2;
   if (section_length > section.size()) {
     bad();
     return;
   }
   section[0] = '[';
-  std::memcpy(&section[1], &s.Str[place_start], section_length - 2);
+  std::memcpy(&section[1], &s.Str[parts.place_start], section_length - 2);
   section[section_length - 1] = ']';
   r.TextPos = 0;
   const int32_t place = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
@@ -463,39 +500,6 @@ void Saves::LoadGame() {
   // end at "Bad command.".
   const bool is_place = place != 0 && !e.layout.IsFixedSection(place);
   if (!is_place) {
-    bad();
-    return;
-  }
-
-  // Each '=' behind the place line gives the next variable its value; only the order counts.
-  // The engine ends every value with a line end, and every line: a file that lacks one was cut
-  // short, and the variables behind the cut would silently start over. A last line of blanks or
-  // control bytes alone (an editor's padding, a DOS end-of-file mark) is no cut.
-  decltype(e.variables.VarValue) values{};
-  size_t count = 0;
-  bool cut = false;
-  size_t line_start = place_end + 2;
-  for (size_t i = place_end + 1; i < text_length; ++i) {
-    if (s.Str[i] == '\n' && s.Str[i - 1] == '\r') line_start = i + 1;
-    if (s.Str[i] != '=') continue;
-    const uint8_t digit = s.Str[i + 1];
-    if (digit != '0' && digit != '1') {
-      bad();
-      return;
-    }
-    if (i + 3 >= text_length || s.Str[i + 2] != '\r' || s.Str[i + 3] != '\n') cut = true;
-    if (count < values.size()) values[count] = static_cast<uint16_t>(digit - '0');
-    ++count;
-  }
-  // An open last line is a cut only where a value can be missing behind it: with a value for
-  // every variable it is text that the section holds behind its last value, as saves written
-  // before such text got its own line end have it.
-  bool last_line_open = false;
-  for (size_t i = line_start; i < text_length; ++i) {
-    if (s.Str[i] > ' ') last_line_open = true;
-  }
-  if (last_line_open && count < e.variables.VarCount) cut = true;
-  if (cut) {
     bad();
     return;
   }
@@ -511,7 +515,9 @@ void Saves::LoadGame() {
   s.StrLen = kept_length;
   r.TextPos = 0;
   e.places.PlacePos = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
-  for (size_t k = 0; k < count && k < values.size(); ++k) e.variables.VarValue[k] = values[k];
+  for (size_t k = 0; k < parts.value_count && k < parts.values.size(); ++k) {
+    e.variables.VarValue[k] = parts.values[k];
+  }
   e.loader.ShowInfo("LOADOK=");
 }
 

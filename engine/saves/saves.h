@@ -17,6 +17,27 @@ struct FindData;
 // four bytes give the key back; a file written plain gives the key 0 and stays as it is.
 void DecipherSaveText(uint8_t* bytes, size_t length);
 
+// What LOAD reads of a save text before it looks at the game: where the place's name stands and
+// the values behind it. A text that the engine cannot read so gets its fault.
+struct SaveTextParts {
+  enum class Fault {
+    None,
+    NoPlace,   // no place line, or one without its line end
+    BadValue,  // a value other than 0 or 1
+    CutShort,  // a value without its line end
+  };
+  Fault fault = Fault::None;
+  size_t place_start = 0;  // the place's name: the bytes from place_start to place_end
+  size_t place_end = 0;
+  std::array<uint16_t, 255> values{};  // the first values, in the order of the file
+  size_t value_count = 0;              // all the values, also those beyond `values`
+  // Something other than blanks and control bytes stands behind the last line end: a cut where
+  // the game has more variables than the text has values.
+  bool last_line_open = false;
+};
+// `text` is the deciphered save text, without an end mark.
+SaveTextParts ReadSaveTextParts(const uint8_t* text, size_t length);
+
 class Saves {
  public:
   explicit Saves(Engine& engine) : e(engine) {}
