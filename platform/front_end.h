@@ -85,6 +85,10 @@ class FrontEnd {
                               const std::string& /*new_path*/) {
     return true;
   }
+  // A line of the host's own for the player, shown among the program's text where the front end
+  // writes text as lines (reader mode); false when it shows none, and the line then goes to the
+  // standard error. Never part of what the program wrote.
+  virtual bool ShowNote(std::string_view /*line*/) { return false; }
   // Text for the standard error. A front end that holds the terminal may keep it until it has
   // handed the terminal back, so that it is not lost with its screen; true when it kept it.
   virtual bool KeepError(std::string_view /*text*/) { return false; }

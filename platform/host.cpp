@@ -1,10 +1,8 @@
 #include "platform/host.h"
 
-#include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -131,9 +129,10 @@ bool PrepareTranscript(std::string& error) {
   char here[PATH_MAX];
   if (path[0] != '/' && getcwd(here, sizeof here) != nullptr) path = std::string(here) + "/" + path;
   // A transcript asked for and never written would be lost without a word: refuse to start.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  std::string reason;
+  const int fd = OpenTranscriptFile(path, reason);
   if (fd < 0) {
-    error = "cannot write the transcript " + transcript + ": " + std::strerror(errno);
+    error = "cannot write the transcript " + transcript + ": " + reason;
     return false;
   }
   close(fd);

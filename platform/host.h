@@ -47,7 +47,8 @@ void TakeWindowFlag(int& argc, char** argv);
 void SetEnvironment(const char* name, const char* value);
 
 // VELLUMOR_TRANSCRIPT made absolute (children and the change into the game directory keep it)
-// and tried for writing; false, with `error` filled, when the file cannot be written.
+// and tried for writing; false, with `error` filled, when the file cannot be opened or is
+// neither a regular file nor a terminal. Never waits (a named pipe with no reader).
 bool PrepareTranscript(std::string& error);
 
 // Changes the current directory; false when it cannot.

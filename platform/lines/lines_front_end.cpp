@@ -89,6 +89,12 @@ void LinesFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen&
   lines_.SetCodePage(code_page);
 }
 
+bool LinesFrontEnd::ShowNote(std::string_view line) {
+  lines_.AddLine(line);
+  WriteText();
+  return true;
+}
+
 void LinesFrontEnd::AfterChild() {
   g_interrupted = 0;
 }

@@ -37,6 +37,7 @@ class LinesFrontEnd : public FrontEnd {
   void Delay(int) override {}
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
+  bool ShowNote(std::string_view line) override;
   // A Ctrl-C meant for a child program (the shell) is not the game's.
   void AfterChild() override;
   void Release() override;
