@@ -20,6 +20,7 @@
 #include "platform/dos_names.h"
 #include "platform/exit_signals.h"
 #include "platform/font8x8.h"
+#include "platform/write_all.h"
 
 extern char** environ;
 
@@ -485,24 +486,10 @@ int32_t Pc::WriteFile(int handle, const void* buffer, uint16_t count) {
   if (fd < 0) return -1;
   // A write past a file-size limit is a failed write (EFBIG), as a full disk is, and not the end
   // of the program in the middle of a save.
-  struct sigaction size_limit {};
-  size_limit.sa_handler = SIG_IGN;
-  sigemptyset(&size_limit.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGXFSZ, &size_limit, &previous);
-  size_t done = 0;
-  bool failed = false;
-  while (done < count) {
-    const ssize_t n = ::write(fd, static_cast<const char*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed = true;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  sigaction(SIGXFSZ, &previous, nullptr);
-  if (failed && done == 0) return -1;
+  int error = 0;
+  const size_t done =
+      WriteToFile(fd, std::string_view(static_cast<const char*>(buffer), count), error);
+  if (done == 0 && count > 0) return -1;
   return static_cast<int32_t>(done);
 }
 
