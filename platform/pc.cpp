@@ -459,14 +459,6 @@ bool Pc::IsLeftOverUnique(std::string_view name) {
   return pid != 0 && pid != own && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-std::unique_ptr<PositionalFile> Pc::OpenPositional(int handle) {
-  const int fd = Descriptor(handle);
-  if (fd < 0) return nullptr;
-  const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (own < 0) return nullptr;
-  return std::make_unique<PositionalFile>(own);
-}
-
 int32_t Pc::ReadFile(int handle, void* buffer, uint16_t count) {
   const int fd = Descriptor(handle);
   if (fd < 0) return -1;

@@ -9,7 +9,6 @@
 #include <array>
 #include <cstdarg>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,7 +16,6 @@
 
 #include "platform/dos_keys.h"
 #include "platform/front_end.h"
-#include "platform/positional_file.h"
 #include "platform/program_end.h"
 #include "platform/text_screen.h"
 
@@ -131,9 +129,6 @@ class Pc {
   // Writes the file's data through to the disk (DOS function 68h).
   bool CommitFile(int handle);
   bool CloseFile(int handle);
-  // The file open as `handle` for reads by position from another thread (not a DOS service),
-  // or nothing when it cannot be had.
-  std::unique_ptr<PositionalFile> OpenPositional(int handle);
   // Function 5Ah, create unique file: a new ordinary file under a name of the Pc's own making
   // that no other running program can be using (eight hex digits: the process and a count) with
   // `extension` (".$$$"). `name` receives the name. -1 on failure.

@@ -1,15 +1,11 @@
 #include "engine/integrity/integrity.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/background_task.h"
 
 namespace vellumor {
 
@@ -41,9 +37,9 @@ constexpr std::array<uint8_t, kShiftPeriod> kShiftOfPhase = [] {
   return shifts;
 }();
 
-// The first pass in two halves that can run on two threads: the terms that the bytes add to the
-// code, which depend on the bytes and their positions only, and the chain that adds them, each
-// step waiting for the one before.
+// The first pass in two halves: the terms that the bytes add to the code, which depend on the
+// bytes and their positions only, and the chain that adds them, each step waiting for the one
+// before.
 class FirstPassTerms {
  public:
   // Turns up to `count` bytes into their terms; the count used, which ends behind the end mark
@@ -139,14 +135,6 @@ class FirstPassChain {
   uint32_t r_ = 0;
 };
 
-// Terms on their way from one half to the other.
-struct TermBlock {
-  static constexpr size_t kBytes = 64 * 1024;
-  std::array<uint32_t, kBytes> terms;
-  size_t count = 0;
-  bool last = false;
-};
-
 // A byte's term of the second pass depends on its position only through p mod AddModulus (the
 // shift's modulus divides it), so the terms of one phase share their shift: they are XORed
 // together per phase, a loop without a chain from byte to byte, and shifted once at the end.
@@ -193,124 +181,23 @@ class SecondPass {
   uint32_t phase_ = (kTextStart + 1) % kPeriod;
 };
 
-// Reads the text of `length` bytes from position 16 on in chunks by `read(position, buffer,
+// Reads the text of `length` bytes from position 16 on, in order, in chunks by `read(buffer,
 // count)` (true when it read all `count` bytes), deciphers them with `key` and hands them to
 // `feed(bytes, count)` until it says that the end mark has gone in; past the end of the file the
-// reader gives the end mark. Fails where a read fails or once `stop` is set.
+// reader gives the end mark. Fails where a read fails.
 template <typename Read, typename Feed>
 bool FeedText(uint32_t length, const std::array<uint8_t, 4>& key, const Read& read,
-              const std::atomic<bool>* stop, const Feed& feed) {
+              const Feed& feed) {
   static constexpr uint8_t kEnd = kEndOfText;
   std::vector<uint8_t> chunk(std::min<uint32_t>(kChunk, length));
   for (uint32_t next = kTextStart;; next += static_cast<uint32_t>(chunk.size())) {
-    if (stop != nullptr && *stop) return false;
     if (next >= length) return feed(&kEnd, 1);
     const size_t count = std::min<uint32_t>(kChunk, length - next);
-    if (!read(next, chunk.data(), count)) return false;
+    if (!read(chunk.data(), count)) return false;
     Reader::Cipher(chunk.data(), count, next, key);
     if (feed(chunk.data(), count)) return true;
   }
 }
-
-// The code of a text on two threads: one reads and deciphers it, runs the second pass and turns
-// the bytes into the first pass's terms, the other adds those up; blocks of terms go round a
-// small ring between them.
-class FirstPassPipeline {
- public:
-  FirstPassPipeline(std::shared_ptr<PositionalFile> file, uint32_t length,
-                    const std::array<uint8_t, 4>& key)
-      : file_(std::move(file)), length_(length), key_(key) {}
-
-  // The routine of the thread that makes the terms.
-  void MakeTerms() {
-    FirstPassTerms terms;
-    uint32_t block = 0;
-    const auto feed = [&](const uint8_t* bytes, size_t count) {
-      second_.Feed(bytes, count);
-      while (count > 0) {
-        if (!WaitFor(chained_, [&](uint32_t chained) { return block - chained < kRing; })) {
-          return true;
-        }
-        TermBlock& out = ring_[block % kRing];
-        const size_t used = terms.Feed(bytes, std::min(count, TermBlock::kBytes), out.terms.data());
-        out.count = used;
-        out.last = terms.Ended();
-        text_pos_ = terms.TextPos();
-        made_.Store(++block);
-        if (out.last) return true;
-        bytes += used;
-        count -= used;
-      }
-      return false;
-    };
-    const auto read = [this](uint32_t position, uint8_t* buffer, size_t count) {
-      return file_->ReadAt(position, buffer, count) == static_cast<int64_t>(count);
-    };
-    // A read that fails ends both halves (as does a lack of memory, which must not leave this
-    // thread as an exception); the code is then computed again the usual way.
-    try {
-      if (!FeedText(length_, key_, read, &stopping_, feed)) Stop();
-    } catch (const std::bad_alloc&) {
-      Stop();
-    }
-  }
-
-  // The routine of the thread that adds them up.
-  void RunChain() {
-    FirstPassChain chain;
-    for (uint32_t block = 0;; ++block) {
-      if (!WaitFor(made_, [block](uint32_t made) { return made > block; })) return;
-      const TermBlock& in = ring_[block % kRing];
-      chain.Add(in.terms.data(), in.count);
-      const bool last = in.last;
-      chained_.Store(block + 1);
-      if (last) {
-        code_ = chain.Code();
-        done_ = true;
-        return;
-      }
-    }
-  }
-
-  // Makes both routines return soon, wherever they wait.
-  void Stop() {
-    stopping_ = true;
-    for (SharedCount* count : {&made_, &chained_}) count->Store(count->Load() + 1);
-  }
-
-  // Once both routines have returned: whether they went through, the code, and TextPos.
-  bool Done() const { return done_ && !stopping_; }
-  uint32_t Code() const { return code_ ^ second_.Terms(); }
-  uint32_t TextPos() const { return text_pos_; }
-
- private:
-  static constexpr uint32_t kRing = 4;
-
-  // Waits until `ready` holds for what `counter` says; false once stopping.
-  template <typename Ready>
-  bool WaitFor(SharedCount& count, const Ready& ready) {
-    for (;;) {
-      if (stopping_) return false;
-      const uint32_t seen = count.Load();
-      // Stop changes the counts after stopping_: a count seen here that Stop changed shows
-      // stopping_ set as well.
-      if (ready(seen)) return !stopping_;
-      count.WaitWhile(seen);
-    }
-  }
-
-  std::shared_ptr<PositionalFile> file_;
-  uint32_t length_;
-  std::array<uint8_t, 4> key_;
-  std::array<TermBlock, kRing> ring_;
-  SharedCount made_;     // blocks made so far
-  SharedCount chained_;  // blocks added up so far
-  std::atomic<bool> stopping_{false};
-  bool done_ = false;
-  uint32_t code_ = 0;  // the first pass's
-  uint32_t text_pos_ = 0;
-  SecondPass second_;
-};
 
 // "  integrity code " and the code in eight upper-case hexadecimal digits, put together by hand:
 // a start that formats nothing keeps printf's code out of memory.
@@ -323,32 +210,7 @@ std::string CodeLine(uint32_t code) {
 }
 }  // namespace
 
-struct Integrity::Background {
-  // The text it was started on.
-  int16_t file = -1;
-  uint32_t length = 0;
-  std::array<uint8_t, 4> key{};
-  std::unique_ptr<FirstPassPipeline> pipeline;
-  std::unique_ptr<BackgroundTask> terms;
-  std::unique_ptr<BackgroundTask> chain;
-
-  bool IsFor(const Reader& r) const {
-    return file == r.TextFile && length == r.TextLength && key == r.Key;
-  }
-  // Waits for both threads (those that were made).
-  void Wait() {
-    if (terms != nullptr) terms->Wait();
-    if (chain != nullptr) chain->Wait();
-  }
-  ~Background() {
-    if (pipeline != nullptr) pipeline->Stop();
-    Wait();
-  }
-};
-
 Integrity::Integrity(Engine& engine) : e(engine) {}
-
-Integrity::~Integrity() = default;
 
 void Integrity::ReadStoredCode() {
   Reader& r = e.reader;
@@ -359,8 +221,6 @@ void Integrity::ReadStoredCode() {
 }
 
 void Integrity::ComputeCode() {
-  FromBackground = TakeBackgroundResult();
-  if (FromBackground) return;
   if (!ComputeCodeInBulk()) ComputeCodeByteByByte();
 }
 
@@ -370,8 +230,7 @@ bool Integrity::ComputeCodeInBulk() {
   if (kTextStart < r.TextLength &&
       e.pc.SeekFile(r.TextFile, kTextStart, SeekFrom::Start) != kTextStart)
     return false;
-  // The chunks come in order, so the file's own position serves.
-  const auto read = [this, &r](uint32_t, uint8_t* buffer, size_t count) {
+  const auto read = [this, &r](uint8_t* buffer, size_t count) {
     return e.pc.ReadFile(r.TextFile, buffer, static_cast<uint16_t>(count)) ==
            static_cast<int32_t>(count);
   };
@@ -391,51 +250,10 @@ bool Integrity::ComputeCodeInBulk() {
     }
     return terms.Ended();
   };
-  if (!FeedText(r.TextLength, r.Key, read, nullptr, feed)) return false;
+  if (!FeedText(r.TextLength, r.Key, read, feed)) return false;
   ComputedCode = chain.Code() ^ second.Terms();
   r.SetTextPos(static_cast<int32_t>(terms.TextPos()));
   return true;
-}
-
-void Integrity::ComputeInBackground() {
-  background_.reset();
-  const Reader& r = e.reader;
-  if (r.TextLength == 0) return;
-  // Only a way to be faster: without the memory for it, the code is computed the usual way.
-  try {
-    std::shared_ptr<PositionalFile> file = e.pc.OpenPositional(r.TextFile);
-    if (file == nullptr) return;
-    auto background = std::make_unique<Background>();
-    background->file = r.TextFile;
-    background->length = r.TextLength;
-    background->key = r.Key;
-    background->pipeline =
-        std::make_unique<FirstPassPipeline>(std::move(file), r.TextLength, r.Key);
-    FirstPassPipeline& pipeline = *background->pipeline;
-    background->chain = std::make_unique<BackgroundTask>([&pipeline] { pipeline.RunChain(); });
-    background->terms = std::make_unique<BackgroundTask>([&pipeline] { pipeline.MakeTerms(); });
-    // With one thread missing the other would wait for ever: Background's end stops it.
-    if (!background->chain->Started() || !background->terms->Started()) return;
-    background_ = std::move(background);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-}
-
-bool Integrity::TakeBackgroundResult() {
-  if (background_ == nullptr) return false;
-  // A text that has changed since (another file, the reader's stop) is computed again in full.
-  bool usable = background_->IsFor(e.reader);
-  if (!usable) background_->pipeline->Stop();
-  background_->Wait();
-  const FirstPassPipeline& pipeline = *background_->pipeline;
-  usable = usable && pipeline.Done();
-  if (usable) {
-    ComputedCode = pipeline.Code();
-    e.reader.SetTextPos(static_cast<int32_t>(pipeline.TextPos()));
-  }
-  background_.reset();
-  return usable;
 }
 
 void Integrity::ComputeCodeByteByByte() {

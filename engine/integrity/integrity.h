@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 namespace vellumor {
 
@@ -26,8 +25,6 @@ class Integrity {
   static constexpr uint32_t ModifiedLimit = 20626;
 
   explicit Integrity(Engine& engine);
-  // Stops a computation still running in the background.
-  ~Integrity();
   Integrity(const Integrity&) = delete;
   Integrity& operator=(const Integrity&) = delete;
 
@@ -43,27 +40,13 @@ class Integrity {
   // and TextPos from bulk reads, and falls back on this where a read fails.
   void ComputeCodeByteByByte();
 
-  // Starts computing the code of the open text on two threads (one reads it, runs the second pass
-  // and turns the bytes into the first pass's terms, the other adds those up), from a descriptor
-  // of their own, while the text loads; ComputeCode takes the result when the text is still the
-  // one they were started on. Worth its threads only for a large text.
-  void ComputeInBackground();
-  static constexpr uint32_t BackgroundFrom = 256 * 1024;
-
   uint32_t StoredCode = 0;
   uint32_t ComputedCode = 0;
-  // Whether the last ComputeCode took its result from ComputeInBackground.
-  bool FromBackground = false;
 
  private:
-  // A computation of the first pass on two threads of its own, and the text it was started on.
-  struct Background;
-
   bool ComputeCodeInBulk();
-  bool TakeBackgroundResult();
 
   Engine& e;
-  std::unique_ptr<Background> background_;
 };
 
 }  // namespace vellumor

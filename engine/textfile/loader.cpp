@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "platform/background_task.h"
 
 namespace vellumor {
 
@@ -44,11 +43,6 @@ void Loader::InitText() {
   if (got < 0) errors.ReportError(kWhere, "Error reading text file.", 1, kTextFile);
   if (got != 4) errors.ReportError(kWhere, "Bad text file (too short).", 1, kTextFile);
   r.DeriveKey(stored);
-  // A large text's integrity code is a long serial chain: it runs beside the searches below,
-  // where there is a processor beside this one.
-  if (r.TextLength >= Integrity::BackgroundFrom && UsableProcessors() > 1) {
-    e.integrity.ComputeInBackground();
-  }
 
   r.SetTextPos(0);
   static constexpr char kHeader[] = "TEXTFILE";

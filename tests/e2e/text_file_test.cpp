@@ -69,7 +69,7 @@ TEST(TextFile, ASealedGameShowsItsNameAndCode) {
 }
 
 TEST(TextFile, ALargeSealedGameShowsItsCodeAndIsPlayed) {
-  // Large enough for the code to be computed on threads of its own while the text loads.
+  // A text of many chunks for the integrity code.
   TempDir dir;
   dir.Write("PLAIN.TXT", Game("TEXTFILE00000000", 300000));
   const auto seal = RunProgram(
@@ -116,7 +116,7 @@ TEST(TextFile, AWrongCodeWarnsAndStopsALargeGame) {
       {20626, "DEBUG=ON\r\n", 80, "ResetGame()\nCheckSyntax()\n" + kGoodBye},
       {20626, "", 80,
        "ResetGame()\n" + clear + "PlayGame()\n" + clear + clear + kGoodBye + ".\by\b \b"},
-      // Large enough for the code to be computed on threads of its own while the text loads.
+      // A text of many chunks for the integrity code.
       {300000, "DEBUG=ON\r\n", 80, "ResetGame()\nCheckSyntax()\n" + kGoodBye},
   };
   for (const Case& c : cases) {

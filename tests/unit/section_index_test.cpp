@@ -359,61 +359,15 @@ TEST(IntegrityInBulk, GivesTheCodeAndPositionOfTheReader) {
     e.integrity.ComputeCode();
     EXPECT_EQ(e.integrity.ComputedCode, expected);
     EXPECT_EQ(e.reader.TextPos, expected_pos);
-
-    // The first pass on a second thread, the second here.
-    e.integrity.ComputedCode = 0;
-    e.reader.TextPos = 0;
-    e.integrity.ComputeInBackground();
-    e.integrity.ComputeCode();
-    EXPECT_TRUE(e.integrity.FromBackground);
-    EXPECT_EQ(e.integrity.ComputedCode, expected);
-    EXPECT_EQ(e.reader.TextPos, expected_pos);
   }
 }
 
-TEST(IntegrityInBackground, TakesTheResultOnlyForTheTextItWasStartedOn) {
-  TempDir dir;
-  FakePc fake;
-  Engine e{fake.pc};
-  const std::string plain = "TEXTFILE00000000[INFO]\r\nNAME=(x)\r\n" + std::string(5000, 'y');
-  UseGameText(e, Twins::Stored(plain));
-  e.integrity.ComputeInBackground();
-  // The text changes before the code is asked for: another key, so other plain bytes.
-  e.reader.Key[0] ^= 0x55;
-  e.integrity.ComputeCode();
-  EXPECT_FALSE(e.integrity.FromBackground);
-  const uint32_t got = e.integrity.ComputedCode;
-  e.integrity.ComputeCodeByteByByte();
-  EXPECT_EQ(got, e.integrity.ComputedCode);
-
-  // A shorter text as well.
-  e.integrity.ComputeInBackground();
-  e.reader.TextLength = 100;
-  e.integrity.ComputeCode();
-  EXPECT_FALSE(e.integrity.FromBackground);
-  const uint32_t shorter = e.integrity.ComputedCode;
-  e.integrity.ComputeCodeByteByByte();
-  EXPECT_EQ(shorter, e.integrity.ComputedCode);
-}
-
-TEST(IntegrityInBackground, AnEngineEndingMeanwhileStopsItsThread) {
-  TempDir dir;
-  FakePc fake;
-  const std::string plain = "TEXTFILE00000000" + std::string(4 * 1024 * 1024, 'z');
-  {
-    Engine e{fake.pc};
-    UseGameText(e, Twins::Stored(plain));
-    e.integrity.ComputeInBackground();
-  }  // no wait for the whole text, no thread left running
-  SUCCEED();
-}
-
-TEST(IntegrityInBackground, ALargeGameComputesItDuringItsStart) {
-  // Past the size from which InitText starts the thread: the start shows the code that the
-  // text carries, with no warning.
+TEST(IntegrityInBulk, ALargeGameHasTheCodeItCarries) {
+  // A text of many chunks, loaded as a start loads it: the code is the one that the text
+  // carries, with no warning.
   std::string plain =
       "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n[HALL]\r\nM (A hall.)\r\n";
-  plain += "[FILLER]\r\nM (" + std::string(Integrity::BackgroundFrom, 'f') + ")\r\n";
+  plain += "[FILLER]\r\nM (" + std::string(256 * 1024, 'f') + ")\r\n";
   static constexpr uint8_t kKey[4] = {0x11, 0x22, 0x33, 0x44};
   TempDir dir;
   dir.Write("GAME.TXT", SealGameText(plain, kKey));
@@ -423,7 +377,6 @@ TEST(IntegrityInBackground, ALargeGameComputesItDuringItsStart) {
   std::strcpy(reinterpret_cast<char*>(e.settings.TextFileName.data()), "game.txt");
   e.loader.InitText();
   e.integrity.CheckIntegrity();
-  EXPECT_TRUE(e.integrity.FromBackground);
   EXPECT_EQ(e.integrity.StoredCode, e.integrity.ComputedCode);
   const uint32_t computed = e.integrity.ComputedCode;
   const int32_t text_pos = e.reader.TextPos;
