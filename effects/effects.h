@@ -2,7 +2,7 @@
 // with a congratulation text) in mode 13h, each ending in a fade and the mode it found.
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace vellumor::effects {
 

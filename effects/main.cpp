@@ -1,7 +1,7 @@
 // vellumor-effects: the title ("I") or the finale ("W") screen, started by the engine.
 #include "effects/effects.h"
-#include "platform/host.h"
-#include "platform/vga_display.h"
+#include "platform/launch/host.h"
+#include "platform/launch/vga_display.h"
 
 int main(int argc, char** argv) {
   vellumor::TakeWindowFlag(argc, argv);

@@ -23,7 +23,7 @@
 #include "engine/textfile/layout.h"
 #include "engine/textfile/loader.h"
 #include "engine/textfile/reader.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace vellumor {
 

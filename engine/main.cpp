@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/command_line.h"
-#include "platform/game_folder.h"
-#include "platform/host.h"
+#include "platform/launch/command_line.h"
+#include "platform/launch/game_folder.h"
+#include "platform/launch/host.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/front_end.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/zeroed_pages.h"
+#include "platform/host_services/zeroed_pages.h"
 
 namespace vellumor {
 

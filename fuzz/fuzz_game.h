@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/front_end.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor::fuzzing {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 // Input: the first byte picks the code page and how the rest is cut into reads.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

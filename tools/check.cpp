@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/dos_names.h"
+#include "platform/pc/dos_names.h"
 #include "tools/check_warnings.h"
 #include "tools/command.h"
 #include "tools/game_file.h"

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "engine/engine.h"
-#include "platform/dos_names.h"
+#include "platform/pc/dos_names.h"
 #include "tools/save_size.h"
 
 namespace vellumor::tool {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 

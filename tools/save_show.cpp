@@ -6,7 +6,7 @@
 
 #include "engine/saves/saves.h"
 #include "engine/strings.h"
-#include "platform/regular_file.h"
+#include "platform/host_services/regular_file.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 

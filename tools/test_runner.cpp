@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host_services/regular_file.h"
 #include "platform/lines/child_output.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/screen_lines.h"
-#include "platform/regular_file.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 #include "tools/text_pattern.h"

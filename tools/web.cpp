@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "platform/dos_names.h"
 #include "platform/json/json.h"
+#include "platform/pc/dos_names.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
 

@@ -11,7 +11,7 @@
 
 #include "effects/effects.h"
 #include "engine/engine.h"
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "platform/web/web_front_end.h"
 #include "web/uploaded_save.h"
 

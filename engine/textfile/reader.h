@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/dos_keys.h"
-#include "platform/zeroed_pages.h"
+#include "platform/host_services/zeroed_pages.h"
+#include "platform/pc/dos_keys.h"
 
 namespace vellumor {
 

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "platform/headless_vga/png_module.h"
-#include "platform/modules.h"
-#include "platform/program_end.h"
-#include "platform/vga_palette.h"
+#include "platform/host_services/modules.h"
+#include "platform/pc/program_end.h"
+#include "platform/pc/vga_palette.h"
 
 namespace vellumor {
 namespace {

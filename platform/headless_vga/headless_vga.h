@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "platform/headless_vga/png_module.h"
-#include "platform/scan_codes.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/scan_codes.h"
 
 namespace vellumor {
 

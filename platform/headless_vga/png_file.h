@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/vga_palette.h"
+#include "platform/pc/vga_palette.h"
 
 namespace vellumor {
 

@@ -1,10 +1,10 @@
-// PNG writing lives in the module vellumor-png (platform/modules.h), so that only a run that
-// writes frames loads libpng.
+// PNG writing lives in the module vellumor-png (platform/host_services/modules.h), so that only a
+// run that writes frames loads libpng.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/vga_palette.h"
+#include "platform/pc/vga_palette.h"
 
 namespace vellumor {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/code_pages.h"
+#include "platform/pc/code_pages.h"
 
 namespace vellumor {
 

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/front_end.h"
 #include "platform/lines/child_output.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/lines_front_end.h"
 #include "platform/lines/screen_lines.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/write_all.h"
+#include "platform/host_services/write_all.h"
 
 namespace vellumor {
 

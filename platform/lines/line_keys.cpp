@@ -1,7 +1,7 @@
 #include "platform/lines/line_keys.h"
 
-#include "platform/code_pages.h"
-#include "platform/dos_keys.h"
+#include "platform/pc/code_pages.h"
+#include "platform/pc/dos_keys.h"
 
 namespace vellumor {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/key_names.h"
+#include "platform/keys/key_names.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

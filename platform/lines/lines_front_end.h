@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/front_end.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/screen_lines.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/code_pages.h"
+#include "platform/pc/code_pages.h"
 
 namespace vellumor {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/text_screen.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/text_screen.h"
 
 namespace vellumor {
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/write_all.h"
+#include "platform/host_services/write_all.h"
 
 namespace vellumor {
 namespace {

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/front_end.h"
 #include "platform/lines/screen_lines.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/front_end.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

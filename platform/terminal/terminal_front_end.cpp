@@ -11,11 +11,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/code_pages.h"
-#include "platform/dos_keys.h"
-#include "platform/terminal/cursor_moves.h"
-#include "platform/text_screen.h"
-#include "platform/write_all.h"
+#include "platform/host_services/write_all.h"
+#include "platform/pc/code_pages.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/text_screen.h"
+#include "platform/raw_terminal/cursor_moves.h"
 
 namespace vellumor {
 namespace {

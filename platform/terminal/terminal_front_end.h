@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/raw_terminal.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/pc/front_end.h"
+#include "platform/raw_terminal/raw_terminal.h"
 
 namespace vellumor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/vga_palette.h"
+#include "platform/pc/vga_palette.h"
 
 namespace vellumor {
 namespace {

@@ -9,10 +9,10 @@
 #include <chrono>
 #include <iterator>
 
-#include "platform/dos_keys.h"
-#include "platform/program_end.h"
-#include "platform/terminal/cursor_moves.h"
-#include "platform/write_all.h"
+#include "platform/host_services/write_all.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/program_end.h"
+#include "platform/raw_terminal/cursor_moves.h"
 
 namespace vellumor {
 namespace {

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/scan_codes.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/terminal/raw_terminal.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/raw_terminal/raw_terminal.h"
 #include "platform/terminal_vga/cell_looks.h"
 
 namespace vellumor {

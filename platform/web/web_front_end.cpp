@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/code_pages.h"
-#include "platform/key_names.h"
-#include "platform/pc.h"
-#include "platform/text_screen.h"
-#include "platform/vga_palette.h"
+#include "platform/keys/key_names.h"
+#include "platform/pc/code_pages.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/vga_palette.h"
 
 // The page's side of each call lives in web/page.js, as methods of `Module.page`. The calls
 // that wait (a key, the browser's storage) suspend the program until the page wakes it up.

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/scan_codes.h"
-#include "platform/text_raster.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/text_drawing/text_font.h"
+#include "platform/text_drawing/text_raster.h"
 #include "platform/web/live_lines.h"
-#include "platform/window/text_font.h"
 
 namespace vellumor {
 

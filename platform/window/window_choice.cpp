@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/modules.h"
+#include "platform/host_services/modules.h"
 
 namespace vellumor {
 

@@ -1,6 +1,6 @@
 // The window front end as the host chooses it (VELLUMOR_DISPLAY=window), without the SDL
-// headers. The window lives in the module vellumor-window (platform/modules.h), so that a run
-// that asks for no window loads neither SDL nor the libraries SDL brings.
+// headers. The window lives in the module vellumor-window (platform/host_services/modules.h), so
+// that a run that asks for no window loads neither SDL nor the libraries SDL brings.
 #pragma once
 
 #include <cstddef>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/front_end.h"
-#include "platform/text_screen.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/text_screen.h"
 #include "platform/window/window_module_stamp.h"
 
 namespace vellumor {

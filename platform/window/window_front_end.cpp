@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/code_pages.h"
-#include "platform/scan_codes.h"
-#include "platform/text_raster.h"
-#include "platform/text_screen.h"
-#include "platform/vga_palette.h"
+#include "platform/pc/code_pages.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/pc/text_screen.h"
+#include "platform/pc/vga_palette.h"
+#include "platform/text_drawing/text_raster.h"
 #include "platform/window/window_keys.h"
 
 namespace vellumor {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/terminal/key_decoder.h"
-#include "platform/window/text_font.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/pc/front_end.h"
+#include "platform/text_drawing/text_font.h"
 #include "platform/window/window_choice.h"
 
 namespace vellumor {

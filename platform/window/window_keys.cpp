@@ -1,7 +1,7 @@
 #include "platform/window/window_keys.h"
 
-#include "platform/dos_keys.h"
-#include "platform/scan_codes.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/scan_codes.h"
 
 namespace vellumor {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/front_end.h"
+#include "platform/pc/front_end.h"
 
 namespace vellumor {
 

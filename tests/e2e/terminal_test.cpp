@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/code_pages.h"
+#include "platform/pc/code_pages.h"
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"

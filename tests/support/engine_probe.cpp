@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "platform/host.h"
+#include "platform/launch/host.h"
 
 int main(int, char** argv) {
   vellumor::HostSession session(argv[0]);

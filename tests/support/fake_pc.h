@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/front_end.h"
-#include "platform/pc.h"
+#include "platform/pc/front_end.h"
+#include "platform/pc/pc.h"
 
 namespace vellumor::testing {
 

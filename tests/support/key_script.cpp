@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "platform/code_pages.h"
-#include "platform/key_names.h"
+#include "platform/keys/key_names.h"
+#include "platform/pc/code_pages.h"
 
 namespace vellumor::testing {
 namespace {

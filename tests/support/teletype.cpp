@@ -1,6 +1,6 @@
 #include "tests/support/teletype.h"
 
-#include "platform/code_pages.h"
+#include "platform/pc/code_pages.h"
 
 namespace vellumor::testing {
 

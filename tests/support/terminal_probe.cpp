@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host.h"
+#include "platform/launch/host.h"
 
 int main(int argc, char** argv) {
   vellumor::HostSession session(argv[0]);

@@ -1,4 +1,4 @@
-#include "platform/code_pages.h"
+#include "platform/pc/code_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The shortest cursor moves: each way of moving wins where it is the shortest.
-#include "platform/terminal/cursor_moves.h"
+#include "platform/raw_terminal/cursor_moves.h"
 
 #include <gtest/gtest.h>
 

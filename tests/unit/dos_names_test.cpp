@@ -1,5 +1,5 @@
 // DOS names on the host's file system: the 8.3 form, wildcards, and the case-insensitive look-up.
-#include "platform/dos_names.h"
+#include "platform/pc/dos_names.h"
 
 #include <gtest/gtest.h>
 

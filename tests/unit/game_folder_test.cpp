@@ -1,13 +1,13 @@
 // The paths that the notes on a game's files name: the full path of a DOS name in the current
 // directory, and the folder that `vellumor ARG` plays, by the letters as std::filesystem would
 // put them.
-#include "platform/game_folder.h"
+#include "platform/launch/game_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "platform/dos_names.h"
+#include "platform/pc/dos_names.h"
 #include "tests/support/fake_pc.h"
 
 namespace vellumor {

@@ -1,10 +1,10 @@
-#include "platform/terminal/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/dos_keys.h"
+#include "platform/pc/dos_keys.h"
 
 namespace vellumor {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/key_names.h"
+#include "platform/keys/key_names.h"
 
 #include <gtest/gtest.h>
 

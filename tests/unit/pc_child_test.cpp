@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 #include "tests/support/fake_pc.h"
 
 namespace vellumor {

@@ -1,6 +1,6 @@
 // The emulated PC on its own: the BIOS video modes, the BIOS data area with its keyboard ring,
 // DOS character input, and find first / find next. Expectations are the machine's, written out.
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/font8x8.h"
+#include "platform/pc/font8x8.h"
 #include "tests/support/fake_pc.h"
 
 namespace vellumor {

@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/pc.h"
-#include "platform/text_screen.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/text_screen.h"
 
 namespace vellumor {
 namespace {

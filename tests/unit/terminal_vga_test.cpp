@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "platform/pc/text_screen.h"
 
 namespace vellumor {
 namespace {

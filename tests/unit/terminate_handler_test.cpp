@@ -1,5 +1,5 @@
-// The programs' own handler of std::terminate (platform/terminate_handler.cpp): it says what an
-// uncaught exception said, and aborts.
+// The programs' own handler of std::terminate (platform/host_services/terminate_handler.cpp): it
+// says what an uncaught exception said, and aborts.
 #include <gtest/gtest.h>
 
 #include <exception>

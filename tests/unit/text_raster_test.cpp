@@ -5,8 +5,8 @@
 // The picture is drawn with the window's console fonts, which a build without SDL2 lacks.
 #ifdef VELLUMOR_HAVE_WINDOW
 
-#include "platform/text_raster.h"
-#include "platform/text_screen.h"
+#include "platform/pc/text_screen.h"
+#include "platform/text_drawing/text_raster.h"
 
 namespace vellumor {
 namespace {

@@ -1,7 +1,7 @@
 // The text screen's rules, case by case, with the screens written out by hand. Each case runs on
 // the engine's TextScreen and on the tests' own Teletype, so neither can drift from the rules
 // without a failing row here.
-#include "platform/text_screen.h"
+#include "platform/pc/text_screen.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_screen.h"
+#include "platform/pc/text_screen.h"
 #include "tests/support/fake_pc.h"
 
 namespace vellumor {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "platform/font8x8.h"
 #include "platform/headless_vga/headless_vga.h"
-#include "platform/pc.h"
-#include "platform/scan_codes.h"
-#include "platform/vga_palette.h"
+#include "platform/pc/font8x8.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/scan_codes.h"
+#include "platform/pc/vga_palette.h"
 
 namespace vellumor {
 namespace {

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/modules.h"
-#include "platform/pc.h"
-#include "platform/vga_display.h"
+#include "platform/host_services/modules.h"
+#include "platform/launch/host.h"
+#include "platform/launch/vga_display.h"
+#include "platform/pc/pc.h"
 #include "platform/window/window_choice.h"
 
 #ifdef VELLUMOR_HAVE_WINDOW
 #include <SDL.h>
 
-#include "platform/terminal/key_decoder.h"
-#include "platform/vga_palette.h"
-#include "platform/window/text_font.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/pc/vga_palette.h"
+#include "platform/text_drawing/text_font.h"
 #include "platform/window/window_front_end.h"
 #include "platform/window/window_keys.h"
 #endif

@@ -1,0 +1,55 @@
+// The host side of a program run: picks the front end, builds the emulated PC from the
+// environment, runs the program and restores the terminal on every way out.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host_services/environment.h"
+#include "platform/pc/pc.h"
+
+namespace vellumor {
+
+// The effects program looks for a VGA display (MakeVgaFrontEnd, platform/launch/vga_display.h); the
+// engine has none, and so does not carry the VGA displays' code.
+using VgaChoice = std::unique_ptr<FrontEnd> (*)();
+
+class TranscriptFrontEnd;
+
+class HostSession {
+ public:
+  // `argv0` locates the running program, so that children beside it are found. `vga`: where
+  // the program draws on a VGA, the display it picks; nullptr for the engine.
+  explicit HostSession(const char* argv0, VgaChoice vga = nullptr);
+  ~HostSession();
+
+  Pc& pc() { return *pc_; }
+  // Runs `program` and returns its exit code; a Terminate anywhere inside ends up here.
+  int Run(const std::function<int(Pc&)>& program);
+  // What the transcript's first line says of the game, when a transcript is written.
+  void SetTranscriptTitle(std::function<std::string()> title);
+
+ private:
+  std::unique_ptr<FrontEnd> front_end_;
+  TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
+  std::unique_ptr<Pc> pc_;
+};
+
+// Parses VELLUMOR_CLOCK's form YYYY-MM-DDTHH:MM:SS.CC.
+bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
+
+// Takes "--window" out of the command line: the window front end is chosen
+// (VELLUMOR_DISPLAY=window, which child programs inherit) where the build has it.
+void TakeWindowFlag(int& argc, char** argv);
+
+// VELLUMOR_TRANSCRIPT made absolute (children and the change into the game directory keep it)
+// and tried for writing; false, with `error` filled, when the file cannot be opened or is
+// neither a regular file nor a terminal. Never waits (a named pipe with no reader).
+bool PrepareTranscript(std::string& error);
+
+// Changes the current directory; false when it cannot.
+bool ChangeDirectory(const std::string& path);
+
+}  // namespace vellumor
