@@ -16,6 +16,7 @@ struct Choices {
   bool help = false;
   bool version = false;
   bool no_effects = false;
+  bool allow_shell = false;
 };
 
 // Every option of the engine's command line. Most of them choose through the environment, so
@@ -38,6 +39,9 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines"); }},
       {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "json"); }},
+      {"--allow-shell", nullptr, nullptr,
+       "let the DOS command start a shell also on a pipe and in --json",
+       [&](const std::string&) { choices.allow_shell = true; }},
       {"--transcript", nullptr, "FILE",
        "append a transcript of play to FILE (also VELLUMOR_TRANSCRIPT)",
        [](const std::string& file) {
@@ -170,6 +174,7 @@ int main(int argc, char** argv) {
   RememberedReports reports;
   vellumor::HostSession session(argv[0]);
   if (choices.no_effects) session.pc().SkipChildPrograms();
+  if (choices.allow_shell) session.pc().SetShellAccess(vellumor::ShellAccess::Allowed);
   const int exit_code = session.Run([&](vellumor::Pc& pc) {
     vellumor::Engine engine(pc, &reports);
     session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });

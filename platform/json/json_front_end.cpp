@@ -69,10 +69,17 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
   WriteEvent("wait", &wait, nullptr);
   for (;;) {
     std::string line;
-    if (!ReadInputLine(options_.input_fd, line)) return Key{Key::Kind::EndOfInput};
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const LineRead read = ReadInputLine(options_.input_fd, line);
+    if (read == LineRead::End) return Key{Key::Kind::EndOfInput};
     std::string error;
-    const auto object = ParseJsonObject(line, &error);
+    std::optional<std::map<std::string, JsonValue>> object;
+    if (read == LineRead::TooLong) {
+      error = TooLongLineMessage() + ", the most a line may have; nothing of it was used";
+    } else if (line.find_first_not_of(" \t\r") == std::string::npos) {
+      continue;
+    } else {
+      object = ParseJsonObject(line, &error);
+    }
     std::optional<LineKeys> keys;
     KeyTextError key_error;
     if (!object) {

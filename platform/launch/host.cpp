@@ -79,6 +79,11 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
 
 }  // namespace
 
+ShellAccess ShellAccessFor(const std::string& console, bool input_is_terminal) {
+  if (console == "json") return ShellAccess::Refused;
+  return input_is_terminal ? ShellAccess::Allowed : ShellAccess::WhenNamed;
+}
+
 bool ParseClock(const std::string& text, DosDate& date, DosTime& time) {
   unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
   char tail = 0;
@@ -149,6 +154,7 @@ HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFron
   }
   pc_ = std::make_unique<Pc>(*front_end_);
   pc_->SetProgramDirectory(ProgramDirectory(argv0));
+  pc_->SetShellAccess(ShellAccessFor(Environment("VELLUMOR_CONSOLE"), isatty(0) != 0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
   const std::string clock = Environment("VELLUMOR_CLOCK");
   DosDate date;

@@ -37,6 +37,12 @@ class HostSession {
   std::unique_ptr<Pc> pc_;
 };
 
+// Whom the DOS command may give a shell, which reads the engine's standard input: none in the
+// JSON protocol (`console` "json"), whose input is another program's; anyone at a terminal;
+// on input from a pipe or a file, only a program that COMSPEC names. HostSession sets it;
+// --allow-shell (main) allows the shell whatever the input.
+ShellAccess ShellAccessFor(const std::string& console, bool input_is_terminal);
+
 // Parses VELLUMOR_CLOCK's form YYYY-MM-DDTHH:MM:SS.CC.
 bool ParseClock(const std::string& text, DosDate& date, DosTime& time);
 

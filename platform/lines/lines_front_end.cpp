@@ -53,10 +53,17 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   WriteText();
   for (;;) {
     std::string line;
-    if (g_interrupted || !ReadInputLine(options_.input_fd, line, &g_interrupted)) {
+    const LineRead read =
+        g_interrupted ? LineRead::End : ReadInputLine(options_.input_fd, line, &g_interrupted);
+    if (read == LineRead::End) {
       if (!g_interrupted) return Key{Key::Kind::EndOfInput};
       g_interrupted = 0;
       return Key{Key::Kind::Pressed, 3, 0x2E};  // Ctrl-C
+    }
+    if (read == LineRead::TooLong) {
+      lines_.AddLine("[" + TooLongLineMessage() + ": type the line again.]");
+      WriteText();
+      continue;
     }
     KeyTextError error;
     auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);

@@ -626,9 +626,12 @@ bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv)
 
 bool Pc::ExecCommandInterpreter() {
   const char* shell = std::getenv("COMSPEC");
-  if (shell == nullptr || *shell == '\0') shell = std::getenv("SHELL");
+  const bool named = shell != nullptr && *shell != '\0';
+  if (!named) shell = std::getenv("SHELL");
   if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
-  if (!IsExecutableFile(shell)) {
+  const bool allowed =
+      shell_access_ == ShellAccess::Allowed || (shell_access_ == ShellAccess::WhenNamed && named);
+  if (!allowed || !IsExecutableFile(shell)) {
     Flush();
     front_end_.BeforeChild();
     front_end_.AfterChild();

@@ -55,6 +55,14 @@ enum class SeekFrom { Start, Current, End };
 
 enum class Adapter { None, Vga };
 
+// Whom the DOS command may hand the command interpreter to. The shell reads the program's own
+// standard input, so the host decides by where that input comes from.
+enum class ShellAccess {
+  Allowed,    // a person at a terminal, or a player who asked for it (--allow-shell)
+  WhenNamed,  // only a program that COMSPEC names: the input is a pipe or a file
+  Refused,    // none: the input is another program's protocol (JSON)
+};
+
 class Pc {
  public:
   static constexpr uint16_t kBiosSegment = 0x0040;
@@ -159,8 +167,11 @@ class Pc {
   // that would end the program is passed on to the child; once the child has ended, the program
   // ends by it (ProgramEnd with its number).
   bool Exec(std::string_view program, const std::vector<std::string>& arguments);
-  // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument.
+  // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument, where
+  // the shell access allows it; otherwise false, as for a shell that cannot be started.
   bool ExecCommandInterpreter();
+  // Set by the host; until then only a program that COMSPEC names is started.
+  void SetShellAccess(ShellAccess access) { shell_access_ = access; }
   // The folder of the running program, used by Exec; set by main.
   void SetProgramDirectory(std::string directory) { program_directory_ = std::move(directory); }
   // From now on Exec starts nothing and answers true, as for a child that ends at once: the
@@ -247,6 +258,7 @@ class Pc {
   int folder_lock_ = -1;       // the descriptor of the locked current directory, or -1
   uint32_t unique_count_ = 0;  // the count in CreateUnique's names
   bool skip_child_programs_ = false;
+  ShellAccess shell_access_ = ShellAccess::WhenNamed;
   uint32_t rand_state_ = 1;
 };
 

@@ -195,11 +195,15 @@ TEST(Lines, NamedKeysUnknownNamesAndTheEndOfInput) {
   EXPECT_TRUE(CleanUtf8(run.out));
 }
 
-TEST(Lines, AnOverlongLineIsCutAndThePlayGoesOn) {
+TEST(Lines, AnOverlongLineIsRefusedAndThePlayGoesOn) {
   Game852 game;
-  const auto run = game.Lines("look" + std::string(100000, ' ') + "x\n\nexit\n");
+  // Longer than the 1,048,576 bytes a line may have: none of it is typed, not even its EXIT.
+  const auto run = game.Lines("exit" + std::string(1048576, ' ') + "x\nlook\n\nexit\n");
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_TRUE(LinesInOrder(run.out, {"> look", "You look around.", "> exit", "Bye."}));
+  EXPECT_TRUE(LinesInOrder(
+      run.out,
+      {"[Type a command.]", "[the line is longer than 1048576 bytes: type the line again.]",
+       "> look", "You look around.", "> exit", "Bye."}));
 }
 
 TEST(Lines, CtrlCIsABreak) {
