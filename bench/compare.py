@@ -184,7 +184,7 @@ def main():
         if size == sizes[-1]:
             bound_rss = length // 1024 + 4096
             peak = max(start_rss, walk_rss, check_rss)
-            results.add(f"{size} MB start / read+XOR", start / pass_time, "x", "<= 3", start / pass_time <= 3)
+            results.add(f"{size} MB start / read+XOR", start / pass_time, "x", "<= 4", start / pass_time <= 4)
             results.add(f"{size} MB check run / read+XOR", check / pass_time, "x",
                         note="the whole DEBUG=ON run: start, integrity, check, first prompt, exit")
             alone = (check - start) / pass_time

@@ -2,8 +2,6 @@
 // start in reader mode with a fixed clock, types the commands of its "> " lines and checks the
 // text that each one brought. test --record GAME_DIR COMMANDS writes such a file from a list of
 // commands, checking every line that was seen.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host_services/environment.h"
 #include "platform/host_services/regular_file.h"
 #include "platform/lines/child_output.h"
 #include "platform/lines/line_keys.h"
@@ -248,22 +247,14 @@ struct Play {
   bool error_at_start = false;
 };
 
-std::string ProgramDirectory() {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return ".";
-  const std::string path(buffer, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/'));
-}
-
 // A scratch copy of the game's directory, the current directory while it lives, so that a
 // test's saved games stay out of the game's own folder.
 class ScratchGame {
  public:
   explicit ScratchGame(const fs::path& game_dir) {
-    char pattern[] = "/tmp/vellumor-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw ToolError("cannot make a scratch directory");
-    path_ = pattern;
+    const auto folder = MakeScratchFolder("/tmp/vellumor-test-");
+    if (!folder) throw ToolError("cannot make a scratch directory");
+    path_ = *folder;
     for (const auto& entry : fs::directory_iterator(game_dir)) {
       if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ / entry.path().filename());
     }
@@ -287,7 +278,7 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
   Play play;
   {
     Pc pc(front_end);
-    pc.SetProgramDirectory(ProgramDirectory());
+    pc.SetProgramDirectory(ProgramFolder());
     pc.SetFixedClock(kTestDate, kTestTime);
     Engine engine(pc);
     try {
@@ -447,10 +438,10 @@ fs::path GameDirectory(const std::string& path) {
 // Children of the tests (the effects program) write reader mode's lines, which the runner takes
 // into the text; no window or terminal opens for them.
 void QuietChildren() {
-  setenv("VELLUMOR_CONSOLE", "lines", 1);
-  unsetenv("VELLUMOR_DISPLAY");
-  unsetenv("VELLUMOR_VGA");
-  unsetenv("VELLUMOR_TRANSCRIPT");
+  SetEnvironment("VELLUMOR_CONSOLE", "lines");
+  UnsetEnvironment("VELLUMOR_DISPLAY");
+  UnsetEnvironment("VELLUMOR_VGA");
+  UnsetEnvironment("VELLUMOR_TRANSCRIPT");
 }
 
 // A line of text as a check that matches it as it stands.

@@ -18,15 +18,6 @@
 namespace vellumor {
 namespace {
 
-std::string ProgramDirectory(const char* argv0) {
-  char buffer[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  std::string path =
-      n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string(argv0 ? argv0 : "");
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 // The code page that DOS reports, which the screen shows until the program names its own.
 uint16_t DosCodePage() {
   const std::string code_page = Environment("VELLUMOR_CODEPAGE");
@@ -153,7 +144,7 @@ HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFron
     front_end_ = std::move(tap);
   }
   pc_ = std::make_unique<Pc>(*front_end_);
-  pc_->SetProgramDirectory(ProgramDirectory(argv0));
+  pc_->SetProgramDirectory(ProgramFolder(argv0));
   pc_->SetShellAccess(ShellAccessFor(Environment("VELLUMOR_CONSOLE"), isatty(0) != 0));
   if (!Environment("VELLUMOR_CODEPAGE").empty()) pc_->SetActiveCodePage(DosCodePage());
   const std::string clock = Environment("VELLUMOR_CLOCK");

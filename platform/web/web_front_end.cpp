@@ -7,7 +7,8 @@
 
 #include "platform/keys/key_names.h"
 #include "platform/pc/code_pages.h"
-#include "platform/pc/pc.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/program_end.h"
 #include "platform/pc/text_screen.h"
 #include "platform/pc/vga_palette.h"
 
@@ -45,7 +46,6 @@ constexpr uint32_t kTextOn = 0xFFAAAAAA;  // the light grey of attribute 07h
 constexpr uint32_t kBlack = 0xFF000000;
 // During a long run of keys the page is drawn and its events taken this often.
 constexpr double kYieldEveryMs = 50;
-constexpr uint8_t kBreakCharacter = 3;
 constexpr double kShortestWaitMs = 5;
 
 uint32_t CanvasPixel(const Rgb& c) {
@@ -218,8 +218,9 @@ bool WebFrontEnd::PollKey(Key& key) {
 }
 
 void WebFrontEnd::BreakIfAsked() {
-  const bool asked = std::any_of(typed_keys_.begin(), typed_keys_.end(),
-                                 [](const Key& key) { return key.character == kBreakCharacter; });
+  const bool asked = std::any_of(typed_keys_.begin(), typed_keys_.end(), [](const Key& key) {
+    return key.character == dos_keys::kCharBreak;
+  });
   if (!asked) return;
   typed_keys_.clear();
   throw ProgramEnd{130};

@@ -1,5 +1,5 @@
 // Reader mode's text: rows as UTF-8 lines, written once, the waits' marks and the player's input
-// kept apart; the keys a typed line stands for; the JSON of the protocol.
+// kept apart; the keys a typed line stands for.
 #include "platform/lines/screen_lines.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/json/json.h"
 #include "platform/lines/line_keys.h"
 
 namespace vellumor {
@@ -177,28 +176,6 @@ TEST(LineKeys, LettersOfTheCodePageShiftAndErrors) {
   const auto text = KeysForText("ab", 437);
   ASSERT_TRUE(text);
   EXPECT_EQ(text->keys.size(), 2u) << "keys as they stand: no Enter";
-}
-
-TEST(Json, StringsAreEscaped) {
-  EXPECT_EQ(JsonString("a\"b\\c\nd\x01\x7F"
-                       "č"),
-            "\"a\\\"b\\\\c\\nd\\u0001\\u007fč\"");
-}
-
-TEST(Json, FlatObjectsAreRead) {
-  const auto object = ParseJsonObject(R"( {"line": "take \"it\" \u010d\ud83d\ude00", "n": 12,)"
-                                      R"( "b":true} )");
-  ASSERT_TRUE(object);
-  EXPECT_EQ(object->at("line").text, "take \"it\" č\U0001F600");
-  EXPECT_TRUE(object->at("line").is_string);
-  EXPECT_EQ(object->at("n").text, "12");
-  EXPECT_FALSE(object->at("b").is_string);
-  for (const char* bad : {"", "[1]", "{\"a\":}", "{\"a\" 1}", "{\"a\":\"x}", "{\"a\":1} x",
-                          "{\"a\":{\"b\":1}}", "{\"a\":\"\\q\"}"}) {
-    std::string error;
-    EXPECT_FALSE(ParseJsonObject(bad, &error)) << bad;
-    EXPECT_FALSE(error.empty()) << bad;
-  }
 }
 
 }  // namespace

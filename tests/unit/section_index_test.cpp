@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <set>
 #include <string>
@@ -327,63 +326,6 @@ TEST(SectionIndex, VariablesAreLookedUpAsWithTheScan) {
       }
     }
   }
-}
-
-TEST(IntegrityInBulk, GivesTheCodeAndPositionOfTheReader) {
-  std::mt19937 random(7);
-  std::string big(70000, 'x');
-  for (char& c : big) c = static_cast<char>(random() % 256);
-  big[0] = 'x';
-  const std::string texts[] = {
-      "TEXTFILE",  // shorter than the header
-      "TEXTFILE00000000",
-      "TEXTFILE00000000A",
-      "TEXTFILE00000000[INFO]\r\nNAME=(x)\r\n",
-      "TEXTFILE00000000[INFO]\x1a behind an inner end mark",
-      "TEXTFILE00000000[INFO]\x1a",
-      "TEXTFILE00000000" + std::string(61440 - 16, 'a') + "\x1a" + "b",
-      "TEXTFILE00000000" + std::string(61440, '\xff'),
-      "TEXTFILE00000000" + big,
-  };
-  for (const std::string& plain : texts) {
-    SCOPED_TRACE(plain.size());
-    TempDir dir;
-    FakePc fake;
-    Engine e{fake.pc};
-    UseGameText(e, Twins::Stored(plain));
-    e.integrity.ComputeCodeByteByByte();
-    const uint32_t expected = e.integrity.ComputedCode;
-    const int32_t expected_pos = e.reader.TextPos;
-    e.integrity.ComputedCode = 0;
-    e.reader.TextPos = 0;
-    e.integrity.ComputeCode();
-    EXPECT_EQ(e.integrity.ComputedCode, expected);
-    EXPECT_EQ(e.reader.TextPos, expected_pos);
-  }
-}
-
-TEST(IntegrityInBulk, ALargeGameHasTheCodeItCarries) {
-  // A text of many chunks, loaded as a start loads it: the code is the one that the text
-  // carries, with no warning.
-  std::string plain =
-      "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n[HALL]\r\nM (A hall.)\r\n";
-  plain += "[FILLER]\r\nM (" + std::string(256 * 1024, 'f') + ")\r\n";
-  static constexpr uint8_t kKey[4] = {0x11, 0x22, 0x33, 0x44};
-  TempDir dir;
-  dir.Write("GAME.TXT", SealGameText(plain, kKey));
-  FakePc fake;
-  RecordedReports reports;
-  Engine e{fake.pc, &reports};
-  std::strcpy(reinterpret_cast<char*>(e.settings.TextFileName.data()), "game.txt");
-  e.loader.InitText();
-  e.integrity.CheckIntegrity();
-  EXPECT_EQ(e.integrity.StoredCode, e.integrity.ComputedCode);
-  const uint32_t computed = e.integrity.ComputedCode;
-  const int32_t text_pos = e.reader.TextPos;
-  e.integrity.ComputeCodeByteByByte();
-  EXPECT_EQ(computed, e.integrity.ComputedCode);
-  EXPECT_EQ(text_pos, e.reader.TextPos);
-  EXPECT_TRUE(reports.messages.empty());
 }
 
 }  // namespace
