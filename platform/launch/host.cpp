@@ -57,6 +57,9 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
     options.code_page = DosCodePage();
     // A terminal echoes what is typed; on a pipe the commands are written with the text.
     options.show_input = !isatty(0);
+    // The JSON protocol's text is the whole screen's.
+    options.rules.full = console == "json" || Environment("VELLUMOR_LINES") == "full";
+    options.rules.trace = Environment("VELLUMOR_TRACE") == "1";
     if (vga_choice != nullptr) {
       // A headless VGA asked for still gets its frames.
       if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return vga_choice();

@@ -17,9 +17,10 @@ void OnInterrupt(int) {
 }  // namespace
 
 LinesFrontEnd::LinesFrontEnd(LinesOptions options)
-    : options_(options), lines_(options.code_page, options.show_input) {
+    : options_(options), lines_(options.code_page, options.show_input), reader_(options.rules) {
   // On a terminal Ctrl-C is a signal, not a byte: it is taken as the key it stands for, so that
   // the game ends as on the plain console, its last text and the transcript's end written.
+  output_is_terminal_ = isatty(options_.output_fd) != 0;
   if (isatty(options_.input_fd)) {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -33,8 +34,26 @@ LinesFrontEnd::~LinesFrontEnd() {
   if (catching_interrupt_) sigaction(SIGINT, &previous_interrupt_, nullptr);
 }
 
+void LinesFrontEnd::Say(const std::string& text) {
+  if (!text.empty()) WriteAll(options_.output_fd, text);
+}
+
 void LinesFrontEnd::WriteText() {
-  WriteAll(options_.output_fd, lines_.TakeText());
+  Say(reader_.Said(lines_.TakeText()));
+}
+
+void LinesFrontEnd::SayLine(std::string_view line) {
+  WriteText();
+  lines_.AddLine(line);
+  Say(reader_.Note(lines_.TakeText()));
+}
+
+void LinesFrontEnd::MarkText(TextMark mark, int32_t place) {
+  // The row a description ends on is its own, even when the cursor stays on it.
+  if (mark == TextMark::DescriptionEnd) lines_.AtWait(KeyWait::Key);
+  WriteText();
+  Say(reader_.Mark(mark, place));
+  if (mark == TextMark::Restart) SayLine(ReaderText::kRestartLine);
 }
 
 void LinesFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
@@ -46,11 +65,12 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   // The rest of a line belongs to the wait it was typed at: a command line's keys go on into the
   // editor, but a pause that a command brings on does not take a key of it.
   lines_.AtWait(wait);
+  WriteText();
+  Say(reader_.AtWait(wait));
   if (taken_ < pending_.keys.size() && wait == pending_wait_) return pending_.keys[taken_++];
   pending_ = LineKeys{};
   taken_ = 0;
-  lines_.AddLine(ScreenLines::WaitText(wait));
-  WriteText();
+  SayLine(ScreenLines::WaitText(wait));
   for (;;) {
     std::string line;
     const LineRead read =
@@ -61,20 +81,17 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
       return Key{Key::Kind::Pressed, 3, 0x2E};  // Ctrl-C
     }
     if (read == LineRead::TooLong) {
-      lines_.AddLine("[" + TooLongLineMessage() + ": type the line again.]");
-      WriteText();
+      SayLine("[" + TooLongLineMessage() + ": type the line again.]");
       continue;
     }
     KeyTextError error;
     auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);
     if (!keys) {
-      lines_.AddLine("[" + error.message + ": type the line again.]");
-      WriteText();
+      SayLine("[" + error.message + ": type the line again.]");
       continue;
     }
     if (!keys->refused.empty()) {
-      lines_.AddLine("[This game cannot show " + keys->refused + "; left out.]");
-      WriteText();
+      SayLine("[This game cannot show " + keys->refused + "; left out.]");
     }
     pending_ = std::move(*keys);
     pending_wait_ = wait;
@@ -87,6 +104,10 @@ uint8_t LinesFrontEnd::ShiftFlags() {
   return taken_ > pending_.shift_from ? 3 : 0;
 }
 
+void LinesFrontEnd::Tone(int hz, int) {
+  if (hz == 200 && output_is_terminal_) WriteAll(options_.output_fd, "\a");
+}
+
 void LinesFrontEnd::VideoModeChanged(int, const TextScreen& screen) {
   lines_.Cleared(screen.Columns(), screen.Rows());
   WriteText();
@@ -97,13 +118,13 @@ void LinesFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen&
 }
 
 bool LinesFrontEnd::ShowNote(std::string_view line) {
-  lines_.AddLine(line);
-  WriteText();
+  SayLine(line);
   return true;
 }
 
 void LinesFrontEnd::AfterChild() {
   g_interrupted = 0;
+  reader_.AfterChild();
 }
 
 void LinesFrontEnd::Release() {
@@ -120,7 +141,7 @@ constexpr int kQuietFrames = 100;
 }  // namespace
 
 LinesVgaFrontEnd::LinesVgaFrontEnd(LinesOptions options)
-    : output_fd_(options.output_fd), lines_(options.code_page, false) {}
+    : output_fd_(options.output_fd), full_(options.rules.full), lines_(options.code_page, false) {}
 
 void LinesVgaFrontEnd::WriteText() {
   WriteAll(output_fd_, lines_.TakeText());
@@ -148,8 +169,9 @@ void LinesVgaFrontEnd::VideoModeChanged(int mode, const TextScreen& screen) {
   if (mode == 0x13) {
     lines_.Cleared(screen.Columns(), screen.Rows());
   } else {
-    // Back to text at the end of the screen: the engine clears its own.
-    lines_.Finish();
+    // Back to text at the end of the screen: the engine clears its own. The text's last row,
+    // which tells what key ends the screen, is not said when the screen goes on by itself.
+    lines_.Finish(full_);
   }
   WriteText();
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/lines/line_keys.h"
+#include "platform/lines/reader_text.h"
 #include "platform/lines/screen_lines.h"
 #include "platform/pc/front_end.h"
 
@@ -20,6 +21,8 @@ struct LinesOptions {
   bool shift_held = false;   // VELLUMOR_SHIFT=1
   // The player's commands written as "> TEXT": on when no terminal echoes what is typed.
   bool show_input = true;
+  // What is said of the screen: only what is new, or everything (ReaderText).
+  ReaderRules rules;
 };
 
 class LinesFrontEnd : public FrontEnd {
@@ -33,7 +36,8 @@ class LinesFrontEnd : public FrontEnd {
   Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
   Key WaitKeyFor(KeyWait wait) override;
   uint8_t ShiftFlags() override;
-  void Tone(int, int) override {}
+  // The error beep is the terminal's bell, which a screen reader or braille display signals.
+  void Tone(int hz, int duration_ms) override;
   void Delay(int) override {}
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
@@ -41,16 +45,24 @@ class LinesFrontEnd : public FrontEnd {
   // A Ctrl-C meant for a child program (the shell) is not the game's.
   void AfterChild() override;
   void Release() override;
+  bool TakesTextMarks() const override { return !options_.rules.full; }
+  void MarkText(TextMark mark, int32_t place) override;
 
  private:
+  void Say(const std::string& text);
+  // The screen's new lines, by the reader's rules.
   void WriteText();
+  // A line of the front end's own.
+  void SayLine(std::string_view line);
 
   LinesOptions options_;
   ScreenLines lines_;
+  ReaderText reader_;
   LineKeys pending_;
   size_t taken_ = 0;  // keys of `pending_` delivered
   KeyWait pending_wait_ = KeyWait::Key;
   bool catching_interrupt_ = false;
+  bool output_is_terminal_ = false;
   struct sigaction previous_interrupt_ {};
 };
 
@@ -77,6 +89,7 @@ class LinesVgaFrontEnd : public FrontEnd {
   void WriteText();
 
   int output_fd_;
+  bool full_;
   ScreenLines lines_;
   bool text_seen_ = false;
   int quiet_frames_ = 0;

@@ -119,9 +119,13 @@ void ScreenLines::AtWait(KeyWait wait) {
   state.written = shown;
 }
 
-void ScreenLines::Finish() {
+void ScreenLines::Finish(bool with_cursor_row) {
   if (finished_) return;
-  WriteCursorRow();
+  if (with_cursor_row) {
+    WriteCursorRow();
+  } else {
+    rows_[static_cast<size_t>(screen_.CursorRow())] = RowState{};
+  }
   finished_ = true;
 }
 

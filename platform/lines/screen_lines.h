@@ -37,8 +37,9 @@ class ScreenLines {
   // The program waits for a key of `wait`: the row under the cursor is written as far as it
   // shows.
   void AtWait(KeyWait wait);
-  // The program ended: the row under the cursor is written as far as it goes.
-  void Finish();
+  // The program ended: the row under the cursor is written as far as it goes, unless
+  // `with_cursor_row` is false (then it is dropped).
+  void Finish(bool with_cursor_row = true);
   // A line of the front end's own (a wait said in words, a note), with the same folding of
   // empty lines.
   void AddLine(std::string_view utf8);

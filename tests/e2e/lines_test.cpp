@@ -114,7 +114,7 @@ const std::string kPlace = "Žluťoučký kůň úpěl ďábelské ódy.";
 TEST(Lines, TheAccentsOfCodePages852And867AsUtf8) {
   for (const char* code_page : {"852", "867"}) {
     Game852 game(code_page);
-    const auto run = game.Lines("exit\n");
+    const auto run = game.Lines("exit\n", {}, {"--lines=full"});
     EXPECT_EQ(run.exit_code, 0) << code_page;
     EXPECT_TRUE(CleanUtf8(run.out)) << code_page;
     EXPECT_TRUE(
@@ -125,7 +125,7 @@ TEST(Lines, TheAccentsOfCodePages852And867AsUtf8) {
 
 TEST(Lines, EveryWaitIsSaidInWordsOnALineOfItsOwn) {
   Game852 game;
-  const auto run = game.Lines("look\n\nread\n\n\nexit\n");
+  const auto run = game.Lines("look\n\nread\n\n\nexit\n", {}, {"--lines=full"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(CleanUtf8(run.out));
   std::vector<std::string> expected = {
@@ -151,7 +151,7 @@ TEST(Lines, EveryWaitIsSaidInWordsOnALineOfItsOwn) {
 
 TEST(Lines, AClearedScreenIsOneEmptyLineAnd80ColumnsStayARow) {
   Game852 game;
-  const auto run = game.Lines("look\n\nexit\n");
+  const auto run = game.Lines("look\n\nexit\n", {}, {"--lines=full"});
   EXPECT_EQ(Count(run.out, "\n\n\n"), 0) << "two empty lines in a row";
   // The frame around the game's name is exactly 80 columns: the next row is a line of its own.
   EXPECT_TRUE(LinesInOrder(run.out, {std::string(80, '='), "Reader", std::string(80, '=')}));
@@ -170,7 +170,7 @@ TEST(Lines, ItReadsAsTheScreenDoes) {
   }
   const auto plain =
       RunProgram("vellumor", {}, game.dir.path(), plain_keys, {{"VELLUMOR_CLOCK", kClock}});
-  const auto lines = game.Lines(line_keys);
+  const auto lines = game.Lines(line_keys, {}, {"--lines=full"});
   EXPECT_EQ(plain.exit_code, 130);
   EXPECT_EQ(lines.exit_code, 130);
   testing::Teletype screen;
@@ -249,7 +249,7 @@ TEST(Lines, TheDemoIsWonInReaderMode) {
     if (line.rfind("> ", 0) == 0) input += line.substr(2) + "\n\n";
   }
   const auto run =
-      RunProgram("vellumor", {"--lines"}, dir.path(), input, {{"VELLUMOR_CLOCK", kClock}});
+      RunProgram("vellumor", {"--lines=full"}, dir.path(), input, {{"VELLUMOR_CLOCK", kClock}});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(CleanUtf8(run.out));
   EXPECT_TRUE(LinesInOrder(
