@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "platform/lines/line_io.h"
+#include "platform/pc/dos_keys.h"
 
 namespace vellumor {
 
@@ -61,14 +62,52 @@ void LinesFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
   WriteText();
 }
 
+namespace {
+
+constexpr Key kEnter{Key::Kind::Pressed, dos_keys::kCharEnter, 0x1C};
+
+bool AnyKeyWait(KeyWait wait) {
+  return wait == KeyWait::Key || wait == KeyWait::Pause || wait == KeyWait::More;
+}
+
+}  // namespace
+
+void LinesFrontEnd::DropUnusedLine() {
+  if (taken_ < pending_.keys.size() && !pending_text_.empty()) {
+    SayLine("[That line was not used: " + pending_text_ + "]");
+  }
+  pending_ = LineKeys{};
+  pending_text_.clear();
+  taken_ = 0;
+}
+
 Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
-  // The rest of a line belongs to the wait it was typed at: a command line's keys go on into the
-  // editor, but a pause that a command brings on does not take a key of it.
   lines_.AtWait(wait);
   WriteText();
   Say(reader_.AtWait(wait));
-  if (taken_ < pending_.keys.size() && wait == pending_wait_) return pending_.keys[taken_++];
+  // The keys of a line go into the command line. A wait for any key that comes before the
+  // next command prompt (a pause, the "more" arrow) is answered by Enter meanwhile; a choice
+  // is not the line's to answer.
+  // The Enter added to a line is not pressed when a key of the line has entered it already (a
+  // function key of the game that enters its text).
+  if (pending_.enter_added && taken_ + 1 == pending_.keys.size() && taken_ > 0 &&
+      lines_.InputsEntered() != entered_before_) {
+    taken_ = pending_.keys.size();
+    pending_text_.clear();
+  }
+  if (taken_ < pending_.keys.size()) {
+    if (wait == KeyWait::Command) {
+      if (taken_ == 0) lines_.InputEchoed();
+      entered_before_ = lines_.InputsEntered();
+      const Key key = pending_.keys[taken_++];
+      if (taken_ == pending_.keys.size()) pending_text_.clear();
+      return key;
+    }
+    if (AnyKeyWait(wait)) return kEnter;
+    DropUnusedLine();
+  }
   pending_ = LineKeys{};
+  pending_text_.clear();
   taken_ = 0;
   SayLine(ScreenLines::WaitText(wait));
   for (;;) {
@@ -84,8 +123,11 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
       SayLine("[" + TooLongLineMessage() + ": type the line again.]");
       continue;
     }
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    // A line with text typed at a wait for any key answers it and is the next command.
+    const bool through = AnyKeyWait(wait) && !line.empty();
     KeyTextError error;
-    auto keys = KeysForLine(line, wait, lines_.CodePage(), &error);
+    auto keys = KeysForLine(line, through ? KeyWait::Command : wait, lines_.CodePage(), &error);
     if (!keys) {
       SayLine("[" + error.message + ": type the line again.]");
       continue;
@@ -93,9 +135,19 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
     if (!keys->refused.empty()) {
       SayLine("[This game cannot show " + keys->refused + "; left out.]");
     }
+    if (!through) {
+      pending_ = std::move(*keys);
+      entered_before_ = lines_.InputsEntered();
+      return pending_.keys[taken_++];
+    }
+    // Where no terminal echoes it, the line is written where it was typed, and not again when
+    // it is entered.
+    if (options_.show_input) SayLine("> " + line);
     pending_ = std::move(*keys);
-    pending_wait_ = wait;
-    return pending_.keys[taken_++];
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) >= 32) pending_text_ += c;
+    }
+    return kEnter;
   }
 }
 
@@ -128,6 +180,7 @@ void LinesFrontEnd::AfterChild() {
 }
 
 void LinesFrontEnd::Release() {
+  DropUnusedLine();
   lines_.Finish();
   WriteText();
 }

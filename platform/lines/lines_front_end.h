@@ -54,13 +54,18 @@ class LinesFrontEnd : public FrontEnd {
   void WriteText();
   // A line of the front end's own.
   void SayLine(std::string_view line);
+  // Says that the keys of the line under way are not used, and drops them.
+  void DropUnusedLine();
 
   LinesOptions options_;
   ScreenLines lines_;
   ReaderText reader_;
+  // The keys of the line under way, for the command line, and the text of a line typed at a wait
+  // for any key while it has not reached the command line.
   LineKeys pending_;
   size_t taken_ = 0;  // keys of `pending_` delivered
-  KeyWait pending_wait_ = KeyWait::Key;
+  std::string pending_text_;
+  uint64_t entered_before_ = 0;  // ScreenLines::InputsEntered when the line's last key went in
   bool catching_interrupt_ = false;
   bool output_is_terminal_ = false;
   struct sigaction previous_interrupt_ {};

@@ -120,27 +120,29 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
     case TextMark::TraceEnd:
       tracing_ = false;
       break;
-    case TextMark::DescriptionBegin:
+    case TextMark::DescriptionBegin: {
       describing_ = true;
-      only_new_ = paused_ && place == last_place_;
+      const auto told = tellings_.find(place);
+      only_new_ = paused_ && told != tellings_.end();
       said_in_description_ = false;
       unmatched_.clear();
-      for (const std::string& line : last_telling_) ++unmatched_[line];
+      if (told != tellings_.end()) {
+        for (const std::string& sentence : told->second) ++unmatched_[sentence];
+      }
       telling_.clear();
-      last_place_ = place;
+      place_ = place;
       paused_ = false;
       break;
+    }
     case TextMark::DescriptionEnd:
       if (!describing_) break;
       EndParagraph();
-      last_telling_.swap(telling_);
+      tellings_[place_].swap(telling_);
       describing_ = false;
       break;
     case TextMark::Restart:
-      // A new game: every place is new again.
-      last_place_ = -1;
-      last_telling_.clear();
-      paused_ = false;
+      // The front end says it (kRestartLine); a death's restart describes the start place after
+      // the pause of its message, by what differs.
       break;
   }
   std::string said;

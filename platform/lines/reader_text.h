@@ -1,13 +1,12 @@
 // What reader mode says of the screen's lines: only what is new to the listener. It is fed the
 // lines that ScreenLines writes, in order, and told of the program's text marks and waits.
 //
-// - The place described again after a message and its pause (the same place as the description
-//   before it) is said only by its paragraphs that differ from that description, nothing when
-//   none does: the listener hears the response once and not the room again. A description that
-//   comes without a pause before it (a move, LOOK, a function key) or of another place is said
-//   whole. What differs is found by sentences, so that no sentence is heard in pieces: a
-//   paragraph whose sentences are all new is said as it stands, one with some new sentences by
-//   those sentences on one line, one with none not at all.
+// - A place described after a message and its pause is said only by what differs from the last
+//   time it was said, nothing when nothing does: the listener hears the response once and not
+//   the room again. A description that comes without a pause before it (a move, LOOK, a
+//   function key) or of a place not said before is said whole. What differs is found by sentences,
+//   so that no sentence is heard in pieces: a paragraph whose sentences are all new is said as it
+//   stands, one with some new sentences by those sentences on one line, one with none not at all.
 // - The start-up's progress trace (step names, their detail lines, rulers) is left out unless
 //   `trace` asks for it.
 // - RESTART and a death's restart leave one line, kRestartLine.
@@ -62,11 +61,12 @@ class ReaderText {
   bool describing_ = false;
   bool only_new_ = false;
   bool said_in_description_ = false;
-  int32_t last_place_ = -1;
-  std::vector<std::string> paragraph_;     // the lines of the paragraph under way
-  std::vector<std::string> telling_;       // the sentences of the description under way
-  std::vector<std::string> last_telling_;  // the sentences of the last description
-  std::map<std::string, int> unmatched_;   // sentences of last_telling_ not repeated yet
+  int32_t place_ = 0;
+  std::vector<std::string> paragraph_;  // the lines of the paragraph under way
+  std::vector<std::string> telling_;    // the sentences of the description under way
+  // The sentences each place was said by last, and of the place under way those not repeated.
+  std::map<int32_t, std::vector<std::string>> tellings_;
+  std::map<std::string, int> unmatched_;
 };
 
 }  // namespace vellumor

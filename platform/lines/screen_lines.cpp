@@ -66,7 +66,8 @@ void ScreenLines::LeaveRow(int row, bool entered) {
   const bool has_input = state.input_column >= 0;
   const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
   if (!(has_input && shown.empty()) && state.written != shown) AddRowLine(state, shown);
-  if (has_input && show_input_ && entered) {
+  if (has_input && entered) ++inputs_entered_;
+  if (has_input && show_input_ && entered && !state.echoed) {
     const std::string input = RowUtf8(row, state.input_column, screen_.Columns());
     AddLine(input.empty() ? ">" : "> " + input);
   }

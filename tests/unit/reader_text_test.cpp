@@ -75,12 +75,15 @@ TEST(ReaderText, FullSaysEverythingAndTheTraceOnlyWhenAskedFor) {
   }
 }
 
-TEST(ReaderText, ARestartMakesEveryPlaceNewAgain) {
+TEST(ReaderText, TheStartPlaceAfterADeathsPauseIsSaidByWhatDiffers) {
   ReaderText reader;
   Told(reader, {1, false, kHall});
+  Told(reader, {2, false, "GARDEN\n"});
   reader.AtWait(KeyWait::Pause);
   EXPECT_EQ(reader.Mark(TextMark::Restart, 0), "");
-  EXPECT_EQ(Told(reader, {1, false, kHall}), kHall);
+  reader.Mark(TextMark::DescriptionBegin, 1);
+  EXPECT_EQ(reader.Said("HALL\n\nA long hall. A cat sleeps here.\n"), "");
+  EXPECT_EQ(reader.Mark(TextMark::DescriptionEnd, 0), "A cat sleeps here.\n");
 }
 
 TEST(ReaderText, AWaitInsideADescriptionSaysWhatStandsBeforeIt) {
