@@ -28,6 +28,11 @@ LinesFrontEnd::LinesFrontEnd(LinesOptions options)
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;  // no restart: the waiting read returns
     catching_interrupt_ = sigaction(SIGINT, &action, &previous_interrupt_) == 0;
+    // Lines are edited, with a history and the game's function keys, where a terminal shows
+    // them.
+    if (output_is_terminal_) {
+      editor_ = std::make_unique<LineEditor>(options_.input_fd, options_.output_fd, &g_interrupted);
+    }
   }
 }
 
@@ -72,6 +77,27 @@ bool AnyKeyWait(KeyWait wait) {
 
 }  // namespace
 
+LineRead LinesFrontEnd::NextLine(KeyWait wait, std::string& line, bool& function_key) {
+  prefill_.clear();
+  function_key = false;
+  if (g_interrupted) return LineRead::End;
+  if (editor_ == nullptr) return ReadInputLine(options_.input_fd, line, &g_interrupted);
+  // What a function key of the game put on the command line stands on the line to edit; the
+  // prompt alone is no text.
+  if (wait == KeyWait::Command) {
+    prefill_ = lines_.InputText();
+    if (prefill_ == ">") prefill_.clear();
+  }
+  const LineRead read = editor_->Read(line, prefill_);
+  if (read == LineRead::Line && editor_->FunctionKey() != 0) {
+    // The function key is what the game gets: its text replaces the line.
+    line = "{F" + std::to_string(editor_->FunctionKey()) + "}";
+    function_key = true;
+    prefill_.clear();
+  }
+  return read;
+}
+
 void LinesFrontEnd::DropUnusedLine() {
   if (taken_ < pending_.keys.size() && !pending_text_.empty()) {
     SayLine("[That line was not used: " + pending_text_ + "]");
@@ -109,11 +135,15 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   pending_ = LineKeys{};
   pending_text_.clear();
   taken_ = 0;
-  SayLine(ScreenLines::WaitText(wait));
+  // A command line that a function key filled goes on being edited: the wait was said.
+  const std::string held = lines_.InputText();
+  if (!(editor_ != nullptr && wait == KeyWait::Command && !held.empty() && held != ">")) {
+    SayLine(ScreenLines::WaitText(wait));
+  }
   for (;;) {
     std::string line;
-    const LineRead read =
-        g_interrupted ? LineRead::End : ReadInputLine(options_.input_fd, line, &g_interrupted);
+    bool function_key = false;
+    const LineRead read = NextLine(wait, line, function_key);
     if (read == LineRead::End) {
       if (!g_interrupted) return Key{Key::Kind::EndOfInput};
       g_interrupted = 0;
@@ -126,8 +156,15 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
     // A line with text typed at a wait for any key answers it and is the next command.
     const bool through = AnyKeyWait(wait) && !line.empty();
+    if (through) prefill_.clear();
     KeyTextError error;
-    auto keys = KeysForLine(line, through ? KeyWait::Command : wait, lines_.CodePage(), &error);
+    auto keys = function_key ? KeysForText(line, lines_.CodePage(), &error)
+                             : KeysForLine(line, through ? KeyWait::Command : wait,
+                                           lines_.CodePage(), &error);
+    // A line edited from what the command line held replaces it.
+    if (keys && !function_key && !prefill_.empty()) {
+      keys->keys.insert(keys->keys.begin(), Key{Key::Kind::Pressed, dos_keys::kCharEsc, 0x01});
+    }
     if (!keys) {
       SayLine("[" + error.message + ": type the line again.]");
       continue;

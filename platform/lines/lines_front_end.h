@@ -5,8 +5,11 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <string>
 
+#include "platform/lines/line_editor.h"
+#include "platform/lines/line_io.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/reader_text.h"
 #include "platform/lines/screen_lines.h"
@@ -56,6 +59,8 @@ class LinesFrontEnd : public FrontEnd {
   void SayLine(std::string_view line);
   // Says that the keys of the line under way are not used, and drops them.
   void DropUnusedLine();
+  // The next line typed for `wait`, as its keys in `keys`; false at the end of input.
+  LineRead NextLine(KeyWait wait, std::string& line, bool& function_key);
 
   LinesOptions options_;
   ScreenLines lines_;
@@ -68,6 +73,8 @@ class LinesFrontEnd : public FrontEnd {
   uint64_t entered_before_ = 0;  // ScreenLines::InputsEntered when the line's last key went in
   bool catching_interrupt_ = false;
   bool output_is_terminal_ = false;
+  std::unique_ptr<LineEditor> editor_;  // at a terminal
+  std::string prefill_;                 // what the command line held when the line was read
   struct sigaction previous_interrupt_ {};
 };
 

@@ -138,6 +138,12 @@ void ScreenLines::WriteCursorRow() {
   if (!blank || state.written) LeaveRow(row, state.answer);
 }
 
+std::string ScreenLines::InputText() const {
+  const int row = screen_.CursorRow();
+  const int column = rows_[static_cast<size_t>(row)].input_column;
+  return column < 0 ? std::string() : RowUtf8(row, column, screen_.Columns());
+}
+
 std::string ScreenLines::TakeText() {
   std::string text;
   text.swap(text_);

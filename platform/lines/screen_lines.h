@@ -37,6 +37,8 @@ class ScreenLines {
   // The program waits for a key of `wait`: the row under the cursor is written as far as it
   // shows.
   void AtWait(KeyWait wait);
+  // The player's input on the row under the cursor as it stands, without trailing blanks.
+  std::string InputText() const;
   // The player's input on the row under the cursor was written already: it is not written again
   // when the row is left.
   void InputEchoed() { rows_[static_cast<size_t>(screen_.CursorRow())].echoed = true; }
