@@ -221,5 +221,47 @@ TEST(ReaderMode, TheDemoWalkthroughSaysFewerWordsAndNothingNewIsLost) {
   EXPECT_LT(CountLines(reader, "THE MARKET SQUARE"), CountLines(full, "THE MARKET SQUARE"));
 }
 
+TEST(ReaderMode, ATranscriptFollowsTheRulesBesideThePlainConsole) {
+  for (const bool full : {false, true}) {
+    TwoRooms game;
+    std::map<std::string, std::string> env = {{"VELLUMOR_TRANSCRIPT", "t.log"}};
+    if (full) env["VELLUMOR_LINES"] = "full";
+    const RunResult run = game.Play("take lamp\r restart\rexit\r", {}, env);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string transcript = game.dir.Read("t.log");
+    const std::string changed =
+        full ? "A long hall with a high roof. A lamp shines here." : "A lamp shines here.";
+    EXPECT_TRUE(LinesInOrder(transcript, {"HALL", "> take lamp", "Taken.", changed, "> restart",
+                                          "HALL", "> exit", "Bye."}))
+        << full;
+    EXPECT_EQ(CountLines(transcript, "HALL"), full ? 3 : 2) << transcript;
+    EXPECT_EQ(CountLines(transcript, "[The game starts again.]"), full ? 0 : 1) << transcript;
+    EXPECT_EQ(CountLines(transcript, "InitText()"), full ? 1 : 0) << transcript;
+  }
+}
+
+TEST(ReaderMode, ATranscriptHoldsTheWordsOfTheEffectsScreens) {
+  TempDir dir;
+  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
+    std::ifstream in(std::string(VELLUMOR_DEMO_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    dir.Write(name, bytes.str());
+  }
+  for (const char* lines : {"--lines", "--lines=full"}) {
+    const RunResult run =
+        RunProgram("vellumor", {lines, "--transcript", "t.log"}, dir.path(), "exit\n");
+    EXPECT_EQ(run.exit_code, 0);
+    const std::string transcript = dir.Read("t.log");
+    EXPECT_TRUE(LinesInOrder(transcript,
+                             {"The Comet over Hvězdov", "         THE COMET OVER HVEZDOV",
+                              "THE MARKET SQUARE", "> exit", "[The game ended with exit code 0.]"}))
+        << lines << transcript;
+    EXPECT_EQ(transcript.find("Hit any key.") != std::string::npos, std::string(lines) != "--lines")
+        << lines;
+    std::filesystem::remove(dir.path() + "/t.log");
+  }
+}
+
 }  // namespace
 }  // namespace vellumor
