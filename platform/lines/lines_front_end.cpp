@@ -41,7 +41,13 @@ LinesFrontEnd::~LinesFrontEnd() {
 }
 
 void LinesFrontEnd::Say(const std::string& text) {
-  if (!text.empty()) WriteAll(options_.output_fd, text);
+  unwritten_ += text;
+}
+
+void LinesFrontEnd::WriteOut() {
+  if (unwritten_.empty()) return;
+  WriteAll(options_.output_fd, unwritten_);
+  unwritten_.clear();
 }
 
 void LinesFrontEnd::WriteText() {
@@ -81,13 +87,17 @@ LineRead LinesFrontEnd::NextLine(KeyWait wait, std::string& line, bool& function
   prefill_.clear();
   function_key = false;
   if (g_interrupted) return LineRead::End;
-  if (editor_ == nullptr) return ReadInputLine(options_.input_fd, line, &g_interrupted);
+  if (editor_ == nullptr) {
+    WriteOut();
+    return ReadInputLine(options_.input_fd, line, &g_interrupted);
+  }
   // What a function key of the game put on the command line stands on the line to edit; the
   // prompt alone is no text.
   if (wait == KeyWait::Command) {
     prefill_ = lines_.InputText();
     if (prefill_ == ">") prefill_.clear();
   }
+  WriteOut();
   const LineRead read = editor_->Read(line, prefill_);
   if (read == LineRead::Line && editor_->FunctionKey() != 0) {
     // The function key is what the game gets: its text replaces the line.
@@ -194,7 +204,10 @@ uint8_t LinesFrontEnd::ShiftFlags() {
 }
 
 void LinesFrontEnd::Tone(int hz, int) {
-  if (hz == 200 && output_is_terminal_) WriteAll(options_.output_fd, "\a");
+  if (hz == 200 && output_is_terminal_) {
+    Say("\a");
+    WriteOut();
+  }
 }
 
 void LinesFrontEnd::VideoModeChanged(int, const TextScreen& screen) {
@@ -211,6 +224,10 @@ bool LinesFrontEnd::ShowNote(std::string_view line) {
   return true;
 }
 
+void LinesFrontEnd::BeforeChild() {
+  WriteOut();
+}
+
 void LinesFrontEnd::AfterChild() {
   g_interrupted = 0;
   reader_.AfterChild();
@@ -220,6 +237,7 @@ void LinesFrontEnd::Release() {
   DropUnusedLine();
   lines_.Finish();
   WriteText();
+  WriteOut();
 }
 
 // ---- The effects program ----------------------------------------------------------------

@@ -45,6 +45,7 @@ class LinesFrontEnd : public FrontEnd {
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
   bool ShowNote(std::string_view line) override;
+  void BeforeChild() override;
   // A Ctrl-C meant for a child program (the shell) is not the game's.
   void AfterChild() override;
   void Release() override;
@@ -52,7 +53,9 @@ class LinesFrontEnd : public FrontEnd {
   void MarkText(TextMark mark, int32_t place) override;
 
  private:
+  // What is said goes out before the next line is read, a child runs or the program ends.
   void Say(const std::string& text);
+  void WriteOut();
   // The screen's new lines, by the reader's rules.
   void WriteText();
   // A line of the front end's own.
@@ -75,6 +78,7 @@ class LinesFrontEnd : public FrontEnd {
   bool output_is_terminal_ = false;
   std::unique_ptr<LineEditor> editor_;  // at a terminal
   std::string prefill_;                 // what the command line held when the line was read
+  std::string unwritten_;
   struct sigaction previous_interrupt_ {};
 };
 
