@@ -83,8 +83,8 @@ std::string ReaderText::Note(std::string_view lines) {
 
 void ReaderText::EndParagraph() {
   if (paragraph_.empty()) return;
-  std::vector<std::string> sentences = Sentences(paragraph_);
   if (only_new_) {
+    const std::vector<std::string> sentences = Sentences(paragraph_);
     std::string fresh;
     size_t fresh_count = 0;
     for (const std::string& sentence : sentences) {
@@ -106,8 +106,10 @@ void ReaderText::EndParagraph() {
       said_in_description_ = true;
     }
   }
-  telling_.insert(telling_.end(), std::make_move_iterator(sentences.begin()),
-                  std::make_move_iterator(sentences.end()));
+  // Kept as lines, an empty one after each paragraph; cut into sentences only when compared.
+  telling_.insert(telling_.end(), std::make_move_iterator(paragraph_.begin()),
+                  std::make_move_iterator(paragraph_.end()));
+  telling_.emplace_back();
   paragraph_.clear();
 }
 
@@ -126,8 +128,16 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
       only_new_ = paused_ && told != tellings_.end();
       said_in_description_ = false;
       unmatched_.clear();
-      if (told != tellings_.end()) {
-        for (const std::string& sentence : told->second) ++unmatched_[sentence];
+      if (only_new_) {
+        std::vector<std::string> paragraph;
+        for (const std::string& line : told->second) {
+          if (!line.empty()) {
+            paragraph.push_back(line);
+            continue;
+          }
+          for (const std::string& sentence : Sentences(paragraph)) ++unmatched_[sentence];
+          paragraph.clear();
+        }
       }
       telling_.clear();
       place_ = place;

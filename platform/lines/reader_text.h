@@ -63,8 +63,9 @@ class ReaderText {
   bool said_in_description_ = false;
   int32_t place_ = 0;
   std::vector<std::string> paragraph_;  // the lines of the paragraph under way
-  std::vector<std::string> telling_;    // the sentences of the description under way
-  // The sentences each place was said by last, and of the place under way those not repeated.
+  std::vector<std::string> telling_;    // the lines of the description under way
+  // The lines each place was said by last (an empty line after each paragraph), and the
+  // sentences of the place under way that its description has not repeated yet.
   std::map<int32_t, std::vector<std::string>> tellings_;
   std::map<std::string, int> unmatched_;
 };
