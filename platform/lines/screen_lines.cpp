@@ -6,6 +6,17 @@
 
 namespace vellumor {
 
+namespace {
+
+// The letters of a UTF-8 text, each a column of the screen.
+size_t Utf8Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+}  // namespace
+
 ScreenLines::ScreenLines(uint16_t code_page, bool show_input)
     : rows_(static_cast<size_t>(screen_.Rows())), code_page_(code_page), show_input_(show_input) {}
 
@@ -140,8 +151,17 @@ void ScreenLines::WriteCursorRow() {
 
 std::string ScreenLines::InputText() const {
   const int row = screen_.CursorRow();
-  const int column = rows_[static_cast<size_t>(row)].input_column;
-  return column < 0 ? std::string() : RowUtf8(row, column, screen_.Columns());
+  const int from = rows_[static_cast<size_t>(row)].input_column;
+  if (from < 0) return {};
+  // Blanks before the cursor are typed too ("EXAMINE " and then the word).
+  int to = screen_.CursorColumn();
+  for (int column = from; column < screen_.Columns(); ++column) {
+    const uint8_t byte = screen_.Cell(column, row);
+    if (byte != ' ' && byte != 0) to = std::max(to, column + 1);
+  }
+  std::string text = RowUtf8(row, from, to);
+  text.append(static_cast<size_t>(std::max(0, to - from)) - Utf8Columns(text), ' ');
+  return text;
 }
 
 std::string ScreenLines::TakeText() {

@@ -37,7 +37,8 @@ class ScreenLines {
   // The program waits for a key of `wait`: the row under the cursor is written as far as it
   // shows.
   void AtWait(KeyWait wait);
-  // The player's input on the row under the cursor as it stands, without trailing blanks.
+  // The player's input on the row under the cursor as it stands, up to the cursor or its last
+  // letter, whichever comes later.
   std::string InputText() const;
   // The player's input on the row under the cursor was written already: it is not written again
   // when the row is left.
