@@ -1,5 +1,6 @@
 #include "platform/lines/line_editor.h"
 
+#include <dlfcn.h>
 #include <histedit.h>
 #include <locale.h>
 #include <unistd.h>
@@ -14,6 +15,47 @@
 namespace vellumor {
 
 namespace {
+
+// libedit, opened on first use: only reader mode at a terminal needs it, and a start that does
+// not is spared loading it and the libraries it brings.
+struct Libedit {
+  decltype(&el_init) init = nullptr;
+  decltype(&el_end) end = nullptr;
+  decltype(&el_set) set = nullptr;
+  decltype(&el_get) get = nullptr;
+  decltype(&el_gets) gets = nullptr;
+  decltype(&el_push) push = nullptr;
+  decltype(&::history_init) history_open = nullptr;
+  decltype(&::history_end) history_close = nullptr;
+  decltype(&::history) history_call = nullptr;
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  return function != nullptr;
+}
+
+// Null when libedit cannot be opened.
+const Libedit* OpenLibedit() {
+  static const Libedit* const opened = []() -> const Libedit* {
+    void* library = nullptr;
+    for (const char* name : {VELLUMOR_LIBEDIT, "libedit.so"}) {
+      if ((library = dlopen(name, RTLD_NOW | RTLD_LOCAL)) != nullptr) break;
+    }
+    if (library == nullptr) return nullptr;
+    static Libedit lib;
+    const bool all = Resolve(library, "el_init", lib.init) && Resolve(library, "el_end", lib.end) &&
+                     Resolve(library, "el_set", lib.set) && Resolve(library, "el_get", lib.get) &&
+                     Resolve(library, "el_gets", lib.gets) &&
+                     Resolve(library, "el_push", lib.push) &&
+                     Resolve(library, "history_init", lib.history_open) &&
+                     Resolve(library, "history_end", lib.history_close) &&
+                     Resolve(library, "history", lib.history_call);
+    return all ? &lib : nullptr;
+  }();
+  return opened;
+}
 
 // The length of the UTF-8 sequence that `first` begins, 0 when it begins none.
 size_t Utf8Length(unsigned char first) {
@@ -83,53 +125,65 @@ constexpr const char* kFunctionNames[] = {
 template <int N>
 unsigned char LineEditor::OnFunctionKey(EditLine* el, int) {
   void* data = nullptr;
-  el_get(el, EL_CLIENTDATA, &data);
+  OpenLibedit()->get(el, EL_CLIENTDATA, &data);
   static_cast<LineEditor*>(data)->function_key_ = N;
   return CC_NEWLINE;
 }
 
 template <int... N>
 void LineEditor::AddFunctionKeys(EditLine* el, std::integer_sequence<int, N...>) {
-  (el_set(el, EL_ADDFN, kFunctionNames[N], "a function key of the game", &OnFunctionKey<N + 1>),
+  const Libedit& lib = *OpenLibedit();
+  (lib.set(el, EL_ADDFN, kFunctionNames[N], "a function key of the game", &OnFunctionKey<N + 1>),
    ...);
 }
 
 LineEditor::LineEditor(int input_fd, int output_fd, const volatile sig_atomic_t* interrupted)
     : input_fd_(input_fd), interrupted_(interrupted) {
+  const Libedit* lib = OpenLibedit();
+  if (lib == nullptr) return;
   locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
   FILE* in = fdopen(dup(input_fd), "r");
   FILE* out = fdopen(dup(output_fd), "w");
-  el_ = el_init("vellumor", in, out, stderr);
-  el_set(el_, EL_CLIENTDATA, this);
-  el_set(el_, EL_EDITOR, "emacs");
-  el_set(el_, EL_PROMPT, NoPrompt);
-  el_set(el_, EL_GETCFN, ReadCharacter);
-  history_ = history_init();
+  if (in == nullptr || out == nullptr) {
+    if (in != nullptr) fclose(in);
+    if (out != nullptr) fclose(out);
+    return;
+  }
+  el_ = lib->init("vellumor", in, out, stderr);
+  if (el_ == nullptr) return;
+  lib->set(el_, EL_CLIENTDATA, this);
+  lib->set(el_, EL_EDITOR, "emacs");
+  lib->set(el_, EL_PROMPT, NoPrompt);
+  lib->set(el_, EL_GETCFN, ReadCharacter);
+  history_ = lib->history_open();
   HistEvent event;
-  history(history_, &event, H_SETSIZE, 500);
-  history(history_, &event, H_SETUNIQUE, 1);
-  el_set(el_, EL_HIST, history, history_);
+  lib->history_call(history_, &event, H_SETSIZE, 500);
+  lib->history_call(history_, &event, H_SETUNIQUE, 1);
+  lib->set(el_, EL_HIST, lib->history_call, history_);
   AddFunctionKeys(el_, std::make_integer_sequence<int, 12>{});
   for (const FunctionKeySequences& key : kFunctionKeys) {
     for (const char* sequence : key.sequences) {
-      if (sequence == nullptr) continue;
-      el_set(el_, EL_BIND, sequence, kFunctionNames[key.number - 1], nullptr);
+      if (sequence != nullptr)
+        lib->set(el_, EL_BIND, sequence, kFunctionNames[key.number - 1], nullptr);
     }
   }
   for (const Binding& binding : kBindings) {
-    el_set(el_, EL_BIND, binding.sequence, binding.command, nullptr);
+    lib->set(el_, EL_BIND, binding.sequence, binding.command, nullptr);
   }
 }
 
 LineEditor::~LineEditor() {
-  FILE* in = nullptr;
-  FILE* out = nullptr;
-  el_get(el_, EL_GETFP, 0, &in);
-  el_get(el_, EL_GETFP, 1, &out);
-  el_end(el_);
-  history_end(history_);
-  if (in != nullptr) fclose(in);
-  if (out != nullptr) fclose(out);
+  if (el_ != nullptr) {
+    const Libedit& lib = *OpenLibedit();
+    FILE* in = nullptr;
+    FILE* out = nullptr;
+    lib.get(el_, EL_GETFP, 0, &in);
+    lib.get(el_, EL_GETFP, 1, &out);
+    lib.end(el_);
+    if (history_ != nullptr) lib.history_close(history_);
+    if (in != nullptr) fclose(in);
+    if (out != nullptr) fclose(out);
+  }
   if (locale_ != nullptr) freelocale(static_cast<locale_t>(locale_));
 }
 
@@ -138,7 +192,7 @@ LineEditor::~LineEditor() {
 // signal asked for the end.
 int LineEditor::ReadCharacter(EditLine* el, wchar_t* character) {
   void* data = nullptr;
-  el_get(el, EL_CLIENTDATA, &data);
+  OpenLibedit()->get(el, EL_CLIENTDATA, &data);
   const LineEditor& editor = *static_cast<LineEditor*>(data);
   std::string bytes;
   for (;;) {
@@ -161,11 +215,12 @@ int LineEditor::ReadCharacter(EditLine* el, wchar_t* character) {
 LineRead LineEditor::Read(std::string& line, const std::string& prefill) {
   line.clear();
   function_key_ = 0;
+  const Libedit& lib = *OpenLibedit();
   const locale_t previous =
       locale_ != nullptr ? uselocale(static_cast<locale_t>(locale_)) : nullptr;
-  if (!prefill.empty()) el_push(el_, prefill.c_str());
+  if (!prefill.empty()) lib.push(el_, prefill.c_str());
   int count = 0;
-  const char* text = el_gets(el_, &count);
+  const char* text = lib.gets(el_, &count);
   if (previous != nullptr) uselocale(previous);
   // A function key ends the line without a line feed, and an empty line then comes back as
   // none: it is no end of input.
@@ -179,7 +234,7 @@ LineRead LineEditor::Read(std::string& line, const std::string& prefill) {
   }
   if (function_key_ == 0 && !line.empty()) {
     HistEvent event;
-    history(history_, &event, H_ENTER, line.c_str());
+    lib.history_call(history_, &event, H_ENTER, line.c_str());
   }
   return LineRead::Line;
 }

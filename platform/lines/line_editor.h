@@ -1,7 +1,7 @@
-// Lines typed at a terminal in reader mode, edited with libedit: the usual editing keys, a
-// history of the lines entered (Up, Down, Ctrl-R to search it), and the function keys F1 to F12,
-// each of which ends the line as that key, so that it reaches the game. The terminal shows and a
-// screen reader speaks the line as it is typed, as the terminal's own echo.
+// Lines typed at a terminal in reader mode, edited with libedit (opened only then): the usual
+// editing keys, a history of the lines entered (Up, Down, Ctrl-R to search it), and the function
+// keys F1 to F12, each of which ends the line as that key, so that it reaches the game. The
+// terminal shows and a screen reader speaks the line as it is typed, as the terminal's own echo.
 #pragma once
 
 #include <csignal>
@@ -21,6 +21,8 @@ class LineEditor {
   // `interrupted` while a line is read ends the read (LineRead::End).
   LineEditor(int input_fd, int output_fd, const volatile sig_atomic_t* interrupted);
   ~LineEditor();
+  // False when libedit could not be opened: the terminal's own line editing serves then.
+  bool Ready() const { return el_ != nullptr; }
   LineEditor(const LineEditor&) = delete;
   LineEditor& operator=(const LineEditor&) = delete;
 

@@ -32,6 +32,7 @@ LinesFrontEnd::LinesFrontEnd(LinesOptions options)
     // them.
     if (output_is_terminal_) {
       editor_ = std::make_unique<LineEditor>(options_.input_fd, options_.output_fd, &g_interrupted);
+      if (!editor_->Ready()) editor_.reset();
     }
   }
 }
