@@ -36,8 +36,7 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
       {"--no-effects", nullptr, nullptr, "skip the title and the finale screens",
        [&](const std::string&) { choices.no_effects = true; }},
       {"--lines", nullptr, "full",
-       "reader mode: UTF-8 lines, every wait in words, only what is new; =full for every line "
-       "(also VELLUMOR_CONSOLE=lines, VELLUMOR_LINES=full)",
+       "reader mode: what is new, as UTF-8 lines (=full: every line; VELLUMOR_CONSOLE=lines)",
        [&](const std::string& value) {
          vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines");
          if (value == "full") {
