@@ -12,10 +12,13 @@
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
 #include "tests/support/teletype.h"
+#include "tests/support/text_lines.h"
 
 namespace vellumor {
 namespace {
 
+using testing::LinesInOrder;
+using testing::LinesOf;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -77,28 +80,6 @@ struct Game852 {
       }
     }
     i += length;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Each of `expected` is a whole line of `text`, in this order.
-::testing::AssertionResult LinesInOrder(const std::string& text,
-                                        const std::vector<std::string>& expected) {
-  const auto lines = LinesOf(text);
-  size_t at = 0;
-  for (const auto& want : expected) {
-    while (at < lines.size() && lines[at] != want) ++at;
-    if (at == lines.size()) {
-      return ::testing::AssertionFailure() << "no line \"" << want << "\" (in order) in:\n" << text;
-    }
-    ++at;
   }
   return ::testing::AssertionSuccess();
 }

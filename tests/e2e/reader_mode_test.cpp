@@ -12,10 +12,14 @@
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
+#include "tests/support/text_lines.h"
 
 namespace vellumor {
 namespace {
 
+using testing::CountLines;
+using testing::LinesInOrder;
+using testing::LinesOf;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -52,33 +56,6 @@ struct TwoRooms {
   }
 };
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-::testing::AssertionResult LinesInOrder(const std::string& text,
-                                        const std::vector<std::string>& expected) {
-  const auto lines = LinesOf(text);
-  size_t at = 0;
-  for (const auto& want : expected) {
-    while (at < lines.size() && lines[at] != want) ++at;
-    if (at == lines.size()) {
-      return ::testing::AssertionFailure() << "no line \"" << want << "\" (in order) in:\n" << text;
-    }
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-
-int CountLines(const std::string& text, const std::string& line) {
-  int n = 0;
-  for (const auto& each : LinesOf(text)) n += each == line;
-  return n;
-}
-
 // Words as a speech synthesizer reads them: the markers in brackets, the echoed commands and the
 // prompt left out.
 int Words(const std::string& text) {
@@ -90,6 +67,16 @@ int Words(const std::string& text) {
     for (std::string word; words >> word;) ++n;
   }
   return n;
+}
+
+// The built demo's game files, in `dir`.
+void CopyDemo(const TempDir& dir) {
+  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
+    std::ifstream in(std::string(VELLUMOR_DEMO_DIR) + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    dir.Write(name, bytes.str());
+  }
 }
 
 TEST(ReaderMode, ARoomIsSaidAgainOnlyByWhatChangedAfterAMessage) {
@@ -186,12 +173,7 @@ TEST(ReaderMode, ALineTypedAheadIsUsedOrSaidToBeUnused) {
 // typed where the last left off: every response once, each room once.
 TEST(ReaderMode, TheDemoWalkthroughSaysFewerWordsAndNothingNewIsLost) {
   TempDir dir;
-  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
-    std::ifstream in(std::string(VELLUMOR_DEMO_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    dir.Write(name, bytes.str());
-  }
+  CopyDemo(dir);
   std::ifstream walkthrough(std::string(VELLUMOR_SOURCE_DIR) + "/games/demo/walkthrough.test");
   std::string input;
   for (std::string line; std::getline(walkthrough, line);) {
@@ -242,12 +224,7 @@ TEST(ReaderMode, ATranscriptFollowsTheRulesBesideThePlainConsole) {
 
 TEST(ReaderMode, ATranscriptHoldsTheWordsOfTheEffectsScreens) {
   TempDir dir;
-  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
-    std::ifstream in(std::string(VELLUMOR_DEMO_DIR) + "/" + name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    dir.Write(name, bytes.str());
-  }
+  CopyDemo(dir);
   for (const char* lines : {"--lines", "--lines=full"}) {
     const RunResult run =
         RunProgram("vellumor", {lines, "--transcript", "t.log"}, dir.path(), "exit\n");
