@@ -122,9 +122,6 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
   lines_.AtWait(wait);
   WriteText();
   Say(reader_.AtWait(wait));
-  // The keys of a line go into the command line. A wait for any key that comes before the
-  // next command prompt (a pause, the "more" arrow) is answered by Enter meanwhile; a choice
-  // is not the line's to answer.
   // The Enter added to a line is not pressed when a key of the line has entered it already (a
   // function key of the game that enters its text).
   if (pending_.enter_added && taken_ + 1 == pending_.keys.size() && taken_ > 0 &&
@@ -132,6 +129,9 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
     taken_ = pending_.keys.size();
     pending_text_.clear();
   }
+  // The keys of a line go into the command line. A wait for any key that comes before the
+  // next command prompt (a pause, the "more" arrow) is answered by Enter meanwhile; a choice
+  // is not the line's to answer.
   if (taken_ < pending_.keys.size()) {
     if (wait == KeyWait::Command) {
       if (taken_ == 0) lines_.InputEchoed();
@@ -175,6 +175,7 @@ Key LinesFrontEnd::WaitKeyFor(KeyWait wait) {
     // A line edited from what the command line held replaces it.
     if (keys && !function_key && !prefill_.empty()) {
       keys->keys.insert(keys->keys.begin(), Key{Key::Kind::Pressed, dos_keys::kCharEsc, 0x01});
+      if (keys->shift_from != SIZE_MAX) ++keys->shift_from;
     }
     if (!keys) {
       SayLine("[" + error.message + ": type the line again.]");
