@@ -28,7 +28,8 @@ constexpr const char* kClock = "2026-12-22T10:20:30.00";
 
 const char* const kGame =
     "TEXTFILE00000000\r\n[INFO]\r\nNAME=(Two Rooms)\r\nSTARTPOSITION=HALL\r\n"
-    "EXIT=(Bye.)\r\nEXITWIN=(Well played.)\r\n[VARIABLES]\r\nLAMP=0\r\n"
+    "EXIT=(Bye.)\r\nEXITWIN=(Well played.)\r\n[FKEYS]\r\nF2=take lamp!\r\n"
+    "[VARIABLES]\r\nLAMP=0\r\n"
     "[HALL]\r\n"
     "M (HALL\\0\\0A long hall with a high roof. \\? (LAMP) (A lamp shines here.)"
     "\\0\\0The garden is north.)\r\n"
@@ -167,6 +168,11 @@ TEST(ReaderMode, ALineTypedAheadIsUsedOrSaidToBeUnused) {
   EXPECT_EQ(two.exit_code, 0);
   EXPECT_TRUE(LinesInOrder(two.out, {"Taken.", "A lamp shines here.", "> n", "GARDEN", "> exit"}));
   EXPECT_EQ(two.out.find("not used"), std::string::npos);
+  // A function key that enters its text: the line's own Enter is not pressed after it.
+  const RunResult key = game.Play("{F2}\nexit\n");
+  EXPECT_EQ(key.exit_code, 0);
+  EXPECT_TRUE(LinesInOrder(key.out, {"> {F2}", "Taken.", "[Press Enter to go on.]", "> exit"}));
+  EXPECT_EQ(CountLines(key.out, ">"), 0) << "no empty command";
 }
 
 // The demo from its first place to the finale with the commands of its walkthrough only, each
