@@ -171,7 +171,8 @@ TEST(ReaderMode, ALineTypedAheadIsUsedOrSaidToBeUnused) {
   // A function key that enters its text: the line's own Enter is not pressed after it.
   const RunResult key = game.Play("{F2}\nexit\n");
   EXPECT_EQ(key.exit_code, 0);
-  EXPECT_TRUE(LinesInOrder(key.out, {"> {F2}", "Taken.", "[Press Enter to go on.]", "> exit"}));
+  EXPECT_TRUE(
+      LinesInOrder(key.out, {"> take lamp", "Taken.", "[Press Enter to go on.]", "> exit"}));
   EXPECT_EQ(CountLines(key.out, ">"), 0) << "no empty command";
 }
 
