@@ -134,6 +134,16 @@ TEST(ReaderMode, AQuietStartUnlessTheTraceOrEverythingIsAskedFor) {
         << c.name;
   }
   TwoRooms game;
+  // An error report among the trace's lines is said whole.
+  game.dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\nSOUND=LOUD\r\n");
+  const RunResult report = game.Play("c\nexit\n");
+  EXPECT_EQ(report.exit_code, 0);
+  EXPECT_TRUE(LinesInOrder(
+      report.out, {"void SetupLine(char*):", "Bad sound specification.", "Program can continue.",
+                   "Abort, Continue?", "[Type the letter of your answer.]", "Two Rooms", "HALL"}))
+      << report.out;
+  EXPECT_EQ(report.out.find("sound off"), std::string::npos);
+  game.dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
   const RunResult quiet = game.Play("exit\n");
   EXPECT_EQ(Words(quiet.out.substr(0, quiet.out.find("[Type a command.]"))), 28) << quiet.out;
 }
