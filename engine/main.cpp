@@ -17,6 +17,7 @@ struct Choices {
   bool version = false;
   bool no_effects = false;
   bool allow_shell = false;
+  std::string bad_value;  // what is wrong with an option's value, or empty
 };
 
 // Every option of the engine's command line. Most of them choose through the environment, so
@@ -34,9 +35,20 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "plain"); }},
       {"--no-effects", nullptr, nullptr, "skip the title and the finale screens",
        [&](const std::string&) { choices.no_effects = true; }},
-      {"--lines", nullptr, nullptr,
-       "reader mode: UTF-8 lines, every wait in words (also VELLUMOR_CONSOLE=lines)",
-       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines"); }},
+      {"--lines", nullptr, "full",
+       "reader mode: what is new, as UTF-8 lines (=full: every line; VELLUMOR_CONSOLE=lines)",
+       [&](const std::string& value) {
+         vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines");
+         if (value == "full") {
+           vellumor::SetEnvironment("VELLUMOR_LINES", "full");
+         } else if (!value.empty()) {
+           choices.bad_value = "--lines takes no value but full, not " + value + " (try --help)";
+         }
+       },
+       true},
+      {"--trace", nullptr, nullptr,
+       "reader mode says the start-up's progress trace too (also VELLUMOR_TRACE=1)",
+       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_TRACE", "1"); }},
       {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "json"); }},
       {"--allow-shell", nullptr, nullptr,
@@ -60,9 +72,9 @@ std::string Usage(const std::vector<vellumor::CommandOption>& options) {
          vellumor::OptionsHelp(options) +
          "\n"
          "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
-         "VELLUMOR_CONSOLE=lines or json, VELLUMOR_TRANSCRIPT=FILE,\n"
-         "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
-         "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+         "VELLUMOR_CONSOLE=lines or json, VELLUMOR_LINES=full, VELLUMOR_TRACE=1,\n"
+         "VELLUMOR_TRANSCRIPT=FILE, VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, "
+         "VELLUMOR_SOUND_LOG=FILE,\nVELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
 }
 
 // Asks at the prompt as the engine always does, and keeps the first report about the game's
@@ -137,8 +149,9 @@ int main(int argc, char** argv) {
   Choices choices;
   const auto options = Options(choices);
   const vellumor::ParsedCommandLine parsed = vellumor::ParseCommandLine(argc, argv, options);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "vellumor: %s\n", parsed.error.c_str());
+  if (!parsed.error.empty() || !choices.bad_value.empty()) {
+    std::fprintf(stderr, "vellumor: %s\n",
+                 (parsed.error.empty() ? choices.bad_value : parsed.error).c_str());
     return 2;
   }
   if (choices.help) {

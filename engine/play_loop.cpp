@@ -47,9 +47,12 @@ void PlayLoop::PlayGame() {
   // Whether the player has had the prompt since the last start: a start place whose description
   // ends the life at once, without a message to pause for, would restart for ever without a key.
   bool prompted = false;
+  bool started = false;
   for (;;) {
     switch (state) {
       case State::Restart:
+        if (started) e.pc.MarkText(TextMark::Restart);
+        started = true;
         e.places.ResetGame();
         prompted = false;
         state = State::Describe;
@@ -60,7 +63,9 @@ void PlayLoop::PlayGame() {
         r.TextPos = e.places.PlacePos;
         sv.ResetPaging();
         in.MessageShown = 0;
+        e.pc.MarkText(TextMark::DescriptionBegin, e.places.PlacePos);
         in.CommandInterpreter();
+        e.pc.MarkText(TextMark::DescriptionEnd);
         state = State::Check;
         break;
 

@@ -25,6 +25,14 @@ void Services::PutRepeated(uint8_t byte, int count) {
   for (int i = 0; i < count; ++i) PutChar(byte);
 }
 
+void Services::BeginTrace() {
+  e.pc.MarkText(TextMark::TraceBegin);
+}
+
+void Services::EndTrace() {
+  e.pc.MarkText(TextMark::TraceEnd);
+}
+
 uint8_t Services::ReadKey(KeyWait wait) {
   const uint8_t code = e.pc.ReadCharWithEcho(wait);
   if (code != 0) Click();

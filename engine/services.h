@@ -20,6 +20,10 @@ class Services {
   void PutStr(std::string_view bytes);
   // Prints `byte` `count` times.
   void PutRepeated(uint8_t byte, int count);
+  // Around the start-up's progress trace (step names, their detail lines, rulers), which front
+  // ends that say the screen in words may leave out. Each part begins and ends on a fresh row.
+  void BeginTrace();
+  void EndTrace();
 
   // `wait` says what the key is for, for front ends that say each wait in words.
   uint8_t ReadKey(KeyWait wait = KeyWait::Key);

@@ -87,7 +87,9 @@ void Settings::SetupLine(uint8_t* line) {
                         std::strlen(value)) == 0;
   };
   auto print_video = [&] {
+    sv.BeginTrace();
     sv.Print("  video mode %02X, columns %d, rows %d\n", sv.VideoMode, sv.Columns, sv.Rows);
+    sv.EndTrace();
   };
 
   if (StartsWith(line, "FILE=")) {
@@ -99,12 +101,16 @@ void Settings::SetupLine(uint8_t* line) {
     std::memcpy(TextFileName.data(), line + 5, copied);
     TextFileName[copied] = 0;
     // Put together by hand: a start that formats nothing keeps printf's code out of memory.
+    sv.BeginTrace();
     sv.PutStr("  text file " + std::string(reinterpret_cast<const char*>(TextFileName.data())) +
               "\n");
+    sv.EndTrace();
   } else if (StartsWith(line, "CODEPAGE=DETECT\r")) {
     CodePage = sv.QueryCodePage();
     DetectCodePage = 1;
+    sv.BeginTrace();
     sv.Print("  code page %d detected\n", CodePage);
+    sv.EndTrace();
     // The screen must show the accented letters of the code page the game prints in.
     e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "CODEPAGE=")) {
@@ -118,7 +124,9 @@ void Settings::SetupLine(uint8_t* line) {
       e.errors.ReportError("void SetupLine(char*)", "Bad code page specification.", 0);
     }
     DetectCodePage = 0;
+    sv.BeginTrace();
     sv.Print("  code page %d\n", CodePage);
+    sv.EndTrace();
     e.pc.SetDisplayCodePage(CodePage);
   } else if (StartsWith(line, "SOUND=")) {
     if (value_is("SOUND=", "ON\r")) {
@@ -128,7 +136,9 @@ void Settings::SetupLine(uint8_t* line) {
     } else {
       e.errors.ReportError("void SetupLine(char*)", "Bad sound specification.", 0);
     }
+    sv.BeginTrace();
     sv.Print("  sound %s\n", SoundOn ? "on" : "off");
+    sv.EndTrace();
   } else if (StartsWith(line, "VIDEOMODE=DEFAULT\r")) {
     sv.SetVideoMode(sv.StartVideoMode);
     print_video();
@@ -148,7 +158,9 @@ void Settings::SetupLine(uint8_t* line) {
     } else {
       e.errors.ReportError("void SetupLine(char*)", "Bad debug specification.", 0);
     }
+    sv.BeginTrace();
     sv.Print("  debug %s\n", DebugOn ? "on" : "off");
+    sv.EndTrace();
   } else if (line[0] != '#' && line[0] != 13 && line[0] != kEndOfText) {
     e.errors.ReportError("void SetupLine(char*)", "Bad line.", 0);
   }

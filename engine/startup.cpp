@@ -31,10 +31,14 @@ int Startup::Main() {
   TraceStep("CheckIntegrity()");
   e.integrity.CheckIntegrity();
   if (e.integrity.StoredCode != e.integrity.ComputedCode) {
+    sv.BeginTrace();
     sv.PutRepeated('=', sv.Columns);
+    sv.EndTrace();
     sv.PutStr(
         "WARNING: This game has been modified.\nYou can play modified games shorter than 20kB.\n");
+    sv.BeginTrace();
     sv.PutRepeated('=', sv.Columns);
+    sv.EndTrace();
     sv.Pause();
   }
 
@@ -69,8 +73,10 @@ void Startup::TraceStep(const char* text) {
     }
     sv.PutStr("\n\n");
   }
+  sv.BeginTrace();
   sv.PutStr(text);
   sv.PutStr("\n");
+  sv.EndTrace();
 }
 
 void Startup::Done() {

@@ -13,6 +13,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpn
 packages+=(xvfb)
 # RE2 for the patterns of vellumor-tool test, found through pkg-config.
 packages+=(libre2-dev pkgconf)
+# libedit (BSD-licensed) for the line editing of reader mode at a terminal, through pkg-config.
+packages+=(libedit-dev)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)

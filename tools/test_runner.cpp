@@ -435,10 +435,11 @@ fs::path GameDirectory(const std::string& path) {
   return fs::absolute(path);
 }
 
-// Children of the tests (the effects program) write reader mode's lines, which the runner takes
-// into the text; no window or terminal opens for them.
+// Children of the tests (the effects program) write reader mode's lines, every one of them as the
+// runner checks the whole text; no window or terminal opens for them.
 void QuietChildren() {
   SetEnvironment("VELLUMOR_CONSOLE", "lines");
+  SetEnvironment("VELLUMOR_LINES", "full");
   UnsetEnvironment("VELLUMOR_DISPLAY");
   UnsetEnvironment("VELLUMOR_VGA");
   UnsetEnvironment("VELLUMOR_TRANSCRIPT");

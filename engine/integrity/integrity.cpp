@@ -294,10 +294,14 @@ void Integrity::CheckIntegrity() {
   ComputeCode();
   if (StoredCode == ShowCodeValue) {
     StoredCode = ComputedCode;
+    e.services.BeginTrace();
     e.services.PutStr(CodeLine(ComputedCode));
+    e.services.EndTrace();
     e.services.Pause();
   } else {
+    e.services.BeginTrace();
     e.services.PutStr(CodeLine(StoredCode));
+    e.services.EndTrace();
   }
   if (StoredCode != ComputedCode && e.reader.TextLength >= ModifiedLimit) e.reader.ModifiedStop = 1;
 }

@@ -59,9 +59,13 @@ void Loader::InitText() {
   if (layout.InfoPos == 0) errors.ReportError(kWhere, "No info part.", 1, kTextFile);
 
   if (layout.FindKey("NAME=") != 0) {
+    e.services.BeginTrace();
     e.services.PutRepeated('=', e.services.Columns);
+    e.services.EndTrace();
     ShowInfo("NAME=");
+    e.services.BeginTrace();
     e.services.PutRepeated('=', e.services.Columns);
+    e.services.EndTrace();
   }
 
   struct Section {

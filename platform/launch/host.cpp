@@ -48,6 +48,14 @@ std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice) {
   return std::make_unique<PlainFrontEnd>(options);
 }
 
+// Reader mode's rules as the environment asks for them.
+ReaderRules RulesFromEnvironment() {
+  ReaderRules rules;
+  rules.full = Environment("VELLUMOR_LINES") == "full";
+  rules.trace = Environment("VELLUMOR_TRACE") == "1";
+  return rules;
+}
+
 // Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
 std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
   const std::string console = Environment("VELLUMOR_CONSOLE");
@@ -57,6 +65,9 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
     options.code_page = DosCodePage();
     // A terminal echoes what is typed; on a pipe the commands are written with the text.
     options.show_input = !isatty(0);
+    options.rules = RulesFromEnvironment();
+    // The JSON protocol's text is the whole screen's.
+    if (console == "json") options.rules.full = true;
     if (vga_choice != nullptr) {
       // A headless VGA asked for still gets its frames.
       if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return vga_choice();
@@ -137,9 +148,11 @@ bool ChangeDirectory(const std::string& path) {
 
 HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFrontEnd(vga)) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
-  if (vga == nullptr && !transcript.empty()) {
+  if (!transcript.empty()) {
+    // The effects program adds the words of its screen to the engine's transcript.
     auto tap =
-        std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage());
+        std::make_unique<TranscriptFrontEnd>(std::move(front_end_), transcript, DosCodePage(),
+                                             nullptr, RulesFromEnvironment(), vga != nullptr);
     transcript_ = tap.get();
     front_end_ = std::move(tap);
   }

@@ -57,6 +57,7 @@ std::optional<LineKeys> KeysForLine(std::string_view line, KeyWait wait, uint16_
                        result.keys.back().scan_code != 0;
   if (whole_line ? !entered : result.keys.empty()) {
     result.keys.push_back(Key{Key::Kind::Pressed, dos_keys::kCharEnter, 0x1C});
+    result.enter_added = whole_line;
   }
   return result;
 }

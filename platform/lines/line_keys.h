@@ -18,6 +18,8 @@ struct LineKeys {
   size_t shift_from = SIZE_MAX;
   // Letters that the code page lacks, left out.
   std::string refused;
+  // The last key is an Enter added to a command line (not one of the line's own keys).
+  bool enter_added = false;
 };
 
 // Every letter and named key of `text`, typed as they stand.

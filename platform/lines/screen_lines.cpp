@@ -6,6 +6,17 @@
 
 namespace vellumor {
 
+namespace {
+
+// The letters of a UTF-8 text, each a column of the screen.
+size_t Utf8Columns(const std::string& text) {
+  size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return columns;
+}
+
+}  // namespace
+
 ScreenLines::ScreenLines(uint16_t code_page, bool show_input)
     : rows_(static_cast<size_t>(screen_.Rows())), code_page_(code_page), show_input_(show_input) {}
 
@@ -66,7 +77,8 @@ void ScreenLines::LeaveRow(int row, bool entered) {
   const bool has_input = state.input_column >= 0;
   const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
   if (!(has_input && shown.empty()) && state.written != shown) AddRowLine(state, shown);
-  if (has_input && show_input_ && entered) {
+  if (has_input && entered) ++inputs_entered_;
+  if (has_input && show_input_ && entered && !state.echoed) {
     const std::string input = RowUtf8(row, state.input_column, screen_.Columns());
     AddLine(input.empty() ? ">" : "> " + input);
   }
@@ -119,9 +131,13 @@ void ScreenLines::AtWait(KeyWait wait) {
   state.written = shown;
 }
 
-void ScreenLines::Finish() {
+void ScreenLines::Finish(bool with_cursor_row) {
   if (finished_) return;
-  WriteCursorRow();
+  if (with_cursor_row) {
+    WriteCursorRow();
+  } else {
+    rows_[static_cast<size_t>(screen_.CursorRow())] = RowState{};
+  }
   finished_ = true;
 }
 
@@ -131,6 +147,21 @@ void ScreenLines::WriteCursorRow() {
   const bool blank = RowUtf8(row, 0, screen_.Columns()).empty();
   // A command line that was never entered is no command; an answer is given by its key.
   if (!blank || state.written) LeaveRow(row, state.answer);
+}
+
+std::string ScreenLines::InputText() const {
+  const int row = screen_.CursorRow();
+  const int from = rows_[static_cast<size_t>(row)].input_column;
+  if (from < 0) return {};
+  // Blanks before the cursor are typed too ("EXAMINE " and then the word).
+  int to = screen_.CursorColumn();
+  for (int column = from; column < screen_.Columns(); ++column) {
+    const uint8_t byte = screen_.Cell(column, row);
+    if (byte != ' ' && byte != 0) to = std::max(to, column + 1);
+  }
+  std::string text = RowUtf8(row, from, to);
+  text.append(static_cast<size_t>(std::max(0, to - from)) - Utf8Columns(text), ' ');
+  return text;
 }
 
 std::string ScreenLines::TakeText() {

@@ -37,8 +37,15 @@ class ScreenLines {
   // The program waits for a key of `wait`: the row under the cursor is written as far as it
   // shows.
   void AtWait(KeyWait wait);
-  // The program ended: the row under the cursor is written as far as it goes.
-  void Finish();
+  // The player's input on the row under the cursor as it stands, up to the cursor or its last
+  // letter, whichever comes later.
+  std::string InputText() const;
+  // The player's input on the row under the cursor was written already: it is not written again
+  // when the row is left.
+  void InputEchoed() { rows_[static_cast<size_t>(screen_.CursorRow())].echoed = true; }
+  // The program ended: the row under the cursor is written as far as it goes, unless
+  // `with_cursor_row` is false (then it is dropped).
+  void Finish(bool with_cursor_row = true);
   // A line of the front end's own (a wait said in words, a note), with the same folding of
   // empty lines.
   void AddLine(std::string_view utf8);
@@ -49,6 +56,8 @@ class ScreenLines {
   // Row `row` of the screen as UTF-8, without its trailing blanks.
   std::string RowText(int row) const { return RowUtf8(row, 0, screen_.Columns()); }
   uint16_t CodePage() const { return code_page_; }
+  // How many rows holding the player's input were left, their input entered, so far.
+  uint64_t InputsEntered() const { return inputs_entered_; }
 
   // The words that say a wait, as reader mode writes them on a line of their own.
   static std::string_view WaitText(KeyWait wait);
@@ -58,6 +67,7 @@ class ScreenLines {
     std::optional<std::string> written;  // what was written of the row so far
     int input_column = -1;               // where the player's input starts on it, or -1
     bool answer = false;                 // the input is the key of an answer, not a command
+    bool echoed = false;                 // the input was written already
   };
 
   // The UTF-8 text of `row` from `from` to `to` (columns), trailing blanks removed.
@@ -75,6 +85,7 @@ class ScreenLines {
   uint16_t code_page_;
   bool show_input_;
   bool finished_ = false;
+  uint64_t inputs_entered_ = 0;
   bool last_line_empty_ = true;  // no empty line before the first text
   std::string text_;
 };

@@ -101,16 +101,32 @@ bool TranscriptWriter::Append(std::string_view text) {
 }
 
 TranscriptFrontEnd::TranscriptFrontEnd(std::unique_ptr<FrontEnd> inner, std::string path,
-                                       uint16_t code_page, std::unique_ptr<TranscriptSink> sink)
+                                       uint16_t code_page, std::unique_ptr<TranscriptSink> sink,
+                                       ReaderRules rules, bool child)
     : inner_(std::move(inner)),
       path_(std::move(path)),
-      lines_(code_page, true),
-      writer_(sink != nullptr ? std::move(sink) : std::make_unique<TranscriptFile>(path_)) {}
+      lines_(code_page, !child),
+      reader_(rules),
+      child_(child),
+      writer_(sink != nullptr ? std::move(sink) : std::make_unique<TranscriptFile>(path_)),
+      started_(child) {}
 
 TranscriptFrontEnd::~TranscriptFrontEnd() = default;
 
+void TranscriptFrontEnd::TakeLines() {
+  said_ += reader_.Said(lines_.TakeText());
+}
+
+void TranscriptFrontEnd::AddLine(std::string_view line) {
+  TakeLines();
+  lines_.AddLine(line);
+  said_ += reader_.Note(lines_.TakeText());
+}
+
 void TranscriptFrontEnd::WriteThrough() {
-  std::string text = lines_.TakeText();
+  TakeLines();
+  std::string text;
+  text.swap(said_);
   if (text.empty()) return;
   if (!started_) {
     started_ = true;
@@ -150,13 +166,35 @@ void TranscriptFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& sc
 
 Key TranscriptFrontEnd::WaitKeyFor(KeyWait wait) {
   lines_.AtWait(wait);
+  TakeLines();
+  said_ += reader_.AtWait(wait);
   WriteThrough();
   return inner_->WaitKeyFor(wait);
 }
 
 void TranscriptFrontEnd::VideoModeChanged(int mode, const TextScreen& screen) {
-  lines_.Cleared(screen.Columns(), screen.Rows());
+  if (child_ && mode != 0x13) {
+    // The effects screen is over: its last row tells what key ends it, which a transcript of
+    // reader mode's rules leaves out.
+    lines_.Finish(reader_.Rules().full);
+    WriteThrough();
+  } else {
+    lines_.Cleared(screen.Columns(), screen.Rows());
+  }
   inner_->VideoModeChanged(mode, screen);
+}
+
+void TranscriptFrontEnd::MarkText(TextMark mark, int32_t place) {
+  if (mark == TextMark::DescriptionEnd) lines_.AtWait(KeyWait::Key);
+  TakeLines();
+  said_ += reader_.Mark(mark, place);
+  if (mark == TextMark::Restart && !reader_.Rules().full) AddLine(ReaderText::kRestartLine);
+  if (inner_->TakesTextMarks()) inner_->MarkText(mark, place);
+}
+
+void TranscriptFrontEnd::AfterChild() {
+  reader_.AfterChild();
+  inner_->AfterChild();
 }
 
 void TranscriptFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) {
@@ -165,14 +203,14 @@ void TranscriptFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextSc
 }
 
 void TranscriptFrontEnd::BeforeChild() {
-  lines_.AddLine("[Another program shows its screen: the title or the finale, or a shell.]");
+  AddLine("[Another program shows its screen: the title or the finale, or a shell.]");
   WriteThrough();
   inner_->BeforeChild();
 }
 
 void TranscriptFrontEnd::Ended(int exit_code) {
   lines_.Finish();
-  lines_.AddLine("[The game ended with exit code " + std::to_string(exit_code) + ".]");
+  if (!child_) AddLine("[The game ended with exit code " + std::to_string(exit_code) + ".]");
   WriteThrough();
   inner_->Ended(exit_code);
 }

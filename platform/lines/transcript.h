@@ -1,6 +1,8 @@
 // A transcript of play, beside any front end: reader mode's text with the player's commands,
-// appended to a file. The first line names the game, its integrity code, the date and time; the
-// file is written through at every wait, so nothing is lost if the game is killed.
+// appended to a file, by reader mode's rules (ReaderText: only what is new, the restarts marked)
+// unless they ask for every line. The first line names the game, its integrity code, the date
+// and time; the file is written through at every wait, so nothing is lost if the game is killed.
+// The effects program appends the words of its screen to the same file.
 //
 // A transcript that cannot be written (a full disk, a file-size limit) does not stop the game,
 // but it is never lost without a word: the first failed write is said to the player, a line in
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lines/reader_text.h"
 #include "platform/lines/screen_lines.h"
 #include "platform/pc/front_end.h"
 
@@ -78,9 +81,11 @@ class TranscriptWriter {
 class TranscriptFrontEnd : public FrontEnd {
  public:
   // Passes everything on to `inner`; `code_page` is the one DOS reports. The transcript goes to
-  // the file `path`, or to `sink` when one is given.
+  // the file `path`, or to `sink` when one is given. A `child` program's transcript (the
+  // effects program's) is the words of its screen alone, added to its parent's.
   TranscriptFrontEnd(std::unique_ptr<FrontEnd> inner, std::string path, uint16_t code_page,
-                     std::unique_ptr<TranscriptSink> sink = nullptr);
+                     std::unique_ptr<TranscriptSink> sink = nullptr, ReaderRules rules = {},
+                     bool child = false);
   ~TranscriptFrontEnd() override;
 
   // What the first line says of the game ("DEMO.TXT, integrity code 1A2B3C4D"; the directory is
@@ -97,7 +102,9 @@ class TranscriptFrontEnd : public FrontEnd {
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
   void BeforeChild() override;
-  void AfterChild() override { inner_->AfterChild(); }
+  void AfterChild() override;
+  bool TakesTextMarks() const override { return !reader_.Rules().full || inner_->TakesTextMarks(); }
+  void MarkText(TextMark mark, int32_t place) override;
   std::optional<bool> RunChild(const std::string& path,
                                const std::vector<std::string>& arguments) override {
     return inner_->RunChild(path, arguments);
@@ -116,7 +123,11 @@ class TranscriptFrontEnd : public FrontEnd {
   uint8_t Port60() override { return inner_->Port60(); }
 
  private:
-  // Appends the lines written so far, after the first line when it is not there yet.
+  // Takes the lines written so far by reader mode's rules.
+  void TakeLines();
+  // A line of the transcript's own.
+  void AddLine(std::string_view line);
+  // Appends the lines taken so far, after the first line when it is not there yet.
   void WriteThrough();
   // `words`, a sentence without its capital and full stop, for the player: among the inner front
   // end's text where it shows such lines, else on the standard error (kept until the terminal is
@@ -127,6 +138,9 @@ class TranscriptFrontEnd : public FrontEnd {
   std::unique_ptr<FrontEnd> inner_;
   std::string path_;
   ScreenLines lines_;
+  ReaderText reader_;
+  std::string said_;  // lines taken, not written yet
+  bool child_;
   TranscriptWriter writer_;
   std::function<std::string()> title_;
   bool started_ = false;

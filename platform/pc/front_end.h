@@ -32,6 +32,16 @@ enum class KeyWait {
   Choice,   // the letter of an answer (the error prompt)
 };
 
+// What the text that follows is, for front ends that say the screen in words (reader mode,
+// transcripts). Like KeyWait a hint only: it changes nothing of what is shown.
+enum class TextMark {
+  TraceBegin,        // the start-up's progress trace: step names, their detail lines, rulers
+  TraceEnd,          // the trace is over: ordinary text follows
+  DescriptionBegin,  // the description of the place at `place` (its position in the game text)
+  DescriptionEnd,    // the description is over
+  Restart,           // the game starts again from its start (RESTART, a death)
+};
+
 // For front ends that sound and queue things themselves (a window, a page): the bell of the
 // BIOS teletype and of a typed letter the code page lacks, and how many keys a program has not
 // read yet are kept before more are dropped, as a keyboard's buffers are finite.
@@ -51,6 +61,11 @@ class FrontEnd {
   // WaitKey, told what the program waits for. Front ends that do not say waits in words keep
   // the plain WaitKey.
   virtual Key WaitKeyFor(KeyWait /*wait*/) { return WaitKey(); }
+  // Whether the front end takes text marks; the Pc hands over the text written before a mark
+  // (ShowOutput) and the mark only then, so the other front ends see no change.
+  virtual bool TakesTextMarks() const { return false; }
+  // The text from now on is of the kind `mark` says; `place` only with the description's marks.
+  virtual void MarkText(TextMark /*mark*/, int32_t /*place*/) {}
   // The program ended with `exit_code`; called once, before Release, on the normal way out.
   virtual void Ended(int /*exit_code*/) {}
   // A key typed already, without waiting; false when there is none. A front end whose keys

@@ -173,6 +173,12 @@ void Pc::WriteError(std::string_view text) {
   }
 }
 
+void Pc::MarkText(TextMark mark, int32_t place) {
+  if (!front_end_.TakesTextMarks()) return;
+  Flush();
+  front_end_.MarkText(mark, place);
+}
+
 void Pc::Flush() {
   if (pending_output_.empty()) return;
   // Shown from a buffer of its own, so that output while it is shown queues behind it; the two

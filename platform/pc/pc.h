@@ -111,6 +111,9 @@ class Pc {
   // display shows its bytes and takes typed letters in it. Until it is called the front end
   // uses the code page that DOS reports. Not a DOS service: the display's font.
   void SetDisplayCodePage(uint16_t code_page);
+  // What the text written from now on is (FrontEnd::MarkText), for front ends that say the
+  // screen in words. Not a DOS service: it changes nothing of what is shown.
+  void MarkText(TextMark mark, int32_t place = 0);
 
   // Find first / find next over the current directory. `pattern` is a DOS pattern such as
   // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.

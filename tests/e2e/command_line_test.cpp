@@ -57,6 +57,7 @@ TEST(CommandLine, BadOptionsAreRefusedWithExitCodeTwo) {
       {{"--bogus"}, "unknown option --bogus (try --help)"},
       {{"game", "-x"}, "unknown option -x (try --help)"},
       {{"--plain=yes"}, "--plain takes no value (try --help)"},
+      {{"--lines=all"}, "--lines takes no value but full, not all (try --help)"},
       {{"game", "other", "more"}, "one game at a time, but game and other are named (try --help)"},
   };
   for (const Case& c : cases) {

@@ -60,7 +60,7 @@ struct FrontEndRun {
 const std::vector<FrontEndRun>& FrontEnds() {
   static const std::vector<FrontEndRun> runs = {
       {"plain", {}, "dos\r \rexit\r"},
-      {"lines", {"--lines"}, "dos\n\nexit\n"},
+      {"lines", {"--lines=full"}, "dos\n\nexit\n"},
       {"json", {"--json"}, "{\"line\":\"dos\"}\n{\"line\":\"\"}\n{\"line\":\"exit\"}\n"},
   };
   return runs;

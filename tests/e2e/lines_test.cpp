@@ -12,10 +12,13 @@
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
 #include "tests/support/teletype.h"
+#include "tests/support/text_lines.h"
 
 namespace vellumor {
 namespace {
 
+using testing::LinesInOrder;
+using testing::LinesOf;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -81,28 +84,6 @@ struct Game852 {
   return ::testing::AssertionSuccess();
 }
 
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// Each of `expected` is a whole line of `text`, in this order.
-::testing::AssertionResult LinesInOrder(const std::string& text,
-                                        const std::vector<std::string>& expected) {
-  const auto lines = LinesOf(text);
-  size_t at = 0;
-  for (const auto& want : expected) {
-    while (at < lines.size() && lines[at] != want) ++at;
-    if (at == lines.size()) {
-      return ::testing::AssertionFailure() << "no line \"" << want << "\" (in order) in:\n" << text;
-    }
-    ++at;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -114,7 +95,7 @@ const std::string kPlace = "Žluťoučký kůň úpěl ďábelské ódy.";
 TEST(Lines, TheAccentsOfCodePages852And867AsUtf8) {
   for (const char* code_page : {"852", "867"}) {
     Game852 game(code_page);
-    const auto run = game.Lines("exit\n");
+    const auto run = game.Lines("exit\n", {}, {"--lines=full"});
     EXPECT_EQ(run.exit_code, 0) << code_page;
     EXPECT_TRUE(CleanUtf8(run.out)) << code_page;
     EXPECT_TRUE(
@@ -125,7 +106,7 @@ TEST(Lines, TheAccentsOfCodePages852And867AsUtf8) {
 
 TEST(Lines, EveryWaitIsSaidInWordsOnALineOfItsOwn) {
   Game852 game;
-  const auto run = game.Lines("look\n\nread\n\n\nexit\n");
+  const auto run = game.Lines("look\n\nread\n\n\nexit\n", {}, {"--lines=full"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(CleanUtf8(run.out));
   std::vector<std::string> expected = {
@@ -151,7 +132,7 @@ TEST(Lines, EveryWaitIsSaidInWordsOnALineOfItsOwn) {
 
 TEST(Lines, AClearedScreenIsOneEmptyLineAnd80ColumnsStayARow) {
   Game852 game;
-  const auto run = game.Lines("look\n\nexit\n");
+  const auto run = game.Lines("look\n\nexit\n", {}, {"--lines=full"});
   EXPECT_EQ(Count(run.out, "\n\n\n"), 0) << "two empty lines in a row";
   // The frame around the game's name is exactly 80 columns: the next row is a line of its own.
   EXPECT_TRUE(LinesInOrder(run.out, {std::string(80, '='), "Reader", std::string(80, '=')}));
@@ -170,7 +151,7 @@ TEST(Lines, ItReadsAsTheScreenDoes) {
   }
   const auto plain =
       RunProgram("vellumor", {}, game.dir.path(), plain_keys, {{"VELLUMOR_CLOCK", kClock}});
-  const auto lines = game.Lines(line_keys);
+  const auto lines = game.Lines(line_keys, {}, {"--lines=full"});
   EXPECT_EQ(plain.exit_code, 130);
   EXPECT_EQ(lines.exit_code, 130);
   testing::Teletype screen;
@@ -249,7 +230,7 @@ TEST(Lines, TheDemoIsWonInReaderMode) {
     if (line.rfind("> ", 0) == 0) input += line.substr(2) + "\n\n";
   }
   const auto run =
-      RunProgram("vellumor", {"--lines"}, dir.path(), input, {{"VELLUMOR_CLOCK", kClock}});
+      RunProgram("vellumor", {"--lines=full"}, dir.path(), input, {{"VELLUMOR_CLOCK", kClock}});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(CleanUtf8(run.out));
   EXPECT_TRUE(LinesInOrder(

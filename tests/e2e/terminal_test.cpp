@@ -579,5 +579,61 @@ TEST_F(Terminal, ReaderModeReadsLinesAndCtrlCIsABreak) {
   EXPECT_NE(transcript.find("[The game ended with exit code 130.]"), std::string::npos);
 }
 
+// Reader mode's line editor at a terminal: a command typed at a pause goes on to the command
+// line, Up brings back earlier lines, a function key reaches the game (F1 puts its text on the
+// line to edit, F5 and F12 enter theirs), and the error beep is the terminal's bell.
+TEST_F(Terminal, ReaderModeEditsLinesWithHistoryAndTheGamesFunctionKeys) {
+  const uint8_t key[4] = {0x5E, 0xED, 0x17, 0x0E};
+  dir.Write("GAME.TXT", SealGameText("TEXTFILE00000000\r\n[INFO]\r\nNAME=(Keys)\r\n"
+                                     "STARTPOSITION=HALL\r\nEXIT=(Bye.)\r\n[FKEYS]\r\n"
+                                     "F1=look around;\r\nF5=take lamp!\r\nF12=exit!\r\n"
+                                     "[VARIABLES]\r\nLAMP=0\r\n[HALL]\r\nM (A hall.)\r\n"
+                                     "LOOK AROUND: M (You look around.)\r\n"
+                                     "TAKE LAMP: M (Taken.)\r\n",
+                                     key));
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\nSOUND=ON\r\n");
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " --lines .");
+  pane.Tmux("pipe-pane -t t -o " + Quote("cat >> " + Quote(dir.path() + "/pane.raw")));
+  ASSERT_TRUE(pane.WaitFor("[Type a command.]")) << pane.Capture();
+  // The lines of the pane and what scrolled off it that are `line`.
+  const auto count = [&](const std::string& line) {
+    std::istringstream screen(pane.Tmux("capture-pane -p -t t -S -200"));
+    int n = 0;
+    for (std::string each; std::getline(screen, each);) n += each == line;
+    return n;
+  };
+  const auto wait_count = [&](const std::string& text, int n) {
+    return pane.WaitUntil([&] { return count(text) == n; });
+  };
+  pane.Type("look around");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.WaitFor("[Press Enter to go on.]")) << pane.Capture();
+  // Typed at the pause: it answers it and is the next command.
+  pane.Type("take lamp");
+  pane.Keys("Enter");
+  ASSERT_TRUE(wait_count("Taken.", 1)) << pane.Capture();
+  pane.Keys("Enter");
+  ASSERT_TRUE(wait_count("[Type a command.]", 2)) << pane.Capture();
+  pane.Keys("Up Up Enter");
+  ASSERT_TRUE(wait_count("You look around.", 2)) << pane.Capture();
+  pane.Keys("Enter F1");
+  ASSERT_TRUE(wait_count("look around", 3)) << "F1's text on the line: " << pane.Capture();
+  pane.Keys("Enter");
+  ASSERT_TRUE(wait_count("You look around.", 3)) << pane.Capture();
+  pane.Keys("Enter F5");
+  ASSERT_TRUE(wait_count("Taken.", 2)) << pane.Capture();
+  pane.Keys("Enter");
+  // The game's own Backspace at the start of its line is refused with the beep.
+  ASSERT_TRUE(wait_count("[Type a command.]", 5)) << pane.Capture();
+  pane.Type("{Backspace}");
+  pane.Keys("Enter");
+  ASSERT_TRUE(wait_count("[Type a command.]", 6)) << pane.Capture();
+  pane.Keys("F12");
+  ASSERT_TRUE(pane.WaitFor("Bye.")) << pane.Capture();
+  pane.ExpectEndedWith(0);
+  EXPECT_NE(ReadFile(dir.path() + "/pane.raw").find('\a'), std::string::npos);
+  EXPECT_EQ(pane.Capture().find("^["), std::string::npos) << "no key arrives as text";
+}
+
 }  // namespace
 }  // namespace vellumor

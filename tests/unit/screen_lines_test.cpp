@@ -178,5 +178,27 @@ TEST(LineKeys, LettersOfTheCodePageShiftAndErrors) {
   EXPECT_EQ(text->keys.size(), 2u) << "keys as they stand: no Enter";
 }
 
+TEST(ScreenLines, TheInputOnTheCommandRowAsItStandsWithItsBlanks) {
+  struct InputCase {
+    const char* name;
+    std::string typed;  // after the prompt row
+    std::string input;
+  } const cases[] = {
+      {"the prompt alone", "", ">"},
+      {"a function key's text and its blank", "\rEXAMINE ", "EXAMINE "},
+      {"text behind the cursor counts", "\rlook at\b\b\b", "look at"},
+  };
+  for (const InputCase& c : cases) {
+    ScreenLines lines(437, true);
+    lines.Write("A hall.\n\n" + PromptRow());
+    lines.AtWait(KeyWait::Command);
+    lines.Write(c.typed);
+    EXPECT_EQ(lines.InputText(), c.input) << c.name;
+    EXPECT_EQ(lines.InputsEntered(), 0u);
+    lines.Write("\n");
+    EXPECT_EQ(lines.InputsEntered(), 1u) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vellumor
