@@ -125,7 +125,8 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
     case TextMark::DescriptionBegin: {
       describing_ = true;
       const auto told = tellings_.find(place);
-      only_new_ = paused_ && told != tellings_.end();
+      only_new_ = paused_ && !restarted_ && told != tellings_.end();
+      restarted_ = false;
       said_in_description_ = false;
       unmatched_.clear();
       if (only_new_) {
@@ -151,8 +152,7 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
       describing_ = false;
       break;
     case TextMark::Restart:
-      // The front end says it (kRestartLine); a death's restart describes the start place after
-      // the pause of its message, by what differs.
+      restarted_ = true;
       break;
   }
   std::string said;

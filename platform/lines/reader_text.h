@@ -4,9 +4,10 @@
 // - A place described after a message and its pause is said only by what differs from the last
 //   time it was said, nothing when nothing does: the listener hears the response once and not
 //   the room again. A description that comes without a pause before it (a move, LOOK, a
-//   function key) or of a place not said before is said whole. What differs is found by sentences,
-//   so that no sentence is heard in pieces: a paragraph whose sentences are all new is said as it
-//   stands, one with some new sentences by those sentences on one line, one with none not at all.
+//   function key), of a place not said before, or the first after a restart is said whole. What
+//   differs is found by sentences, so that no sentence is heard in pieces: a paragraph whose
+//   sentences are all new is said as it stands, one with some new sentences by those sentences on
+//   one line, one with none not at all.
 // - The start-up's progress trace (step names, their detail lines, rulers) is left out unless
 //   `trace` asks for it.
 // - RESTART and a death's restart leave one line, kRestartLine.
@@ -61,6 +62,7 @@ class ReaderText {
   bool describing_ = false;
   bool only_new_ = false;
   bool said_in_description_ = false;
+  bool restarted_ = false;
   int32_t place_ = 0;
   std::vector<std::string> paragraph_;  // the lines of the paragraph under way
   std::vector<std::string> telling_;    // the lines of the description under way

@@ -148,17 +148,14 @@ TEST(ReaderMode, AQuietStartUnlessTheTraceOrEverythingIsAskedFor) {
   EXPECT_EQ(Words(quiet.out.substr(0, quiet.out.find("[Type a command.]"))), 28) << quiet.out;
 }
 
-TEST(ReaderMode, ARestartIsSaidAndADeathsRestartSaysOnlyWhatChanged) {
+TEST(ReaderMode, ARestartIsSaidAndTheStartPlaceDescribedWhole) {
   TwoRooms game;
   const RunResult run = game.Play("take lamp\nrestart\njump\n\nexit\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(LinesInOrder(
       run.out, {"> restart", "[The game starts again.]", "HALL", "The garden is north.", "> jump",
-                "You fall.", "[Press Enter to go on.]", "[The game starts again.]",
-                "[Type a command.]", "> exit"}));
-  // After the death the hall stands as RESTART left it: nothing of it is new.
-  const std::string after_death = run.out.substr(run.out.rfind("[The game starts again.]"));
-  EXPECT_EQ(after_death.find("HALL"), std::string::npos) << after_death;
+                "You fall.", "[Press Enter to go on.]", "[The game starts again.]", "HALL",
+                "The garden is north.", "[Type a command.]", "> exit"}));
   EXPECT_EQ(CountLines(run.out, "[The game starts again.]"), 2);
   // The whole screen's text has no such line.
   EXPECT_EQ(game.Play("restart\nexit\n", {"--lines=full"}).out.find("starts again"),

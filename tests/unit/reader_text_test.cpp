@@ -75,15 +75,16 @@ TEST(ReaderText, FullSaysEverythingAndTheTraceOnlyWhenAskedFor) {
   }
 }
 
-TEST(ReaderText, TheStartPlaceAfterADeathsPauseIsSaidByWhatDiffers) {
+TEST(ReaderText, TheStartPlaceAfterARestartIsSaidWhole) {
+  // A listener whose game started again hears where they are, even after a death's pause.
   ReaderText reader;
   Told(reader, {1, false, kHall});
   Told(reader, {2, false, "GARDEN\n"});
   reader.AtWait(KeyWait::Pause);
   EXPECT_EQ(reader.Mark(TextMark::Restart, 0), "");
-  reader.Mark(TextMark::DescriptionBegin, 1);
-  EXPECT_EQ(reader.Said("HALL\n\nA long hall. A cat sleeps here.\n"), "");
-  EXPECT_EQ(reader.Mark(TextMark::DescriptionEnd, 0), "A cat sleeps here.\n");
+  EXPECT_EQ(Told(reader, {1, true, kHall}), kHall);
+  // Only that first description: the place told again after a pause says only what is new.
+  EXPECT_EQ(Told(reader, {1, true, kHall}), "");
 }
 
 TEST(ReaderText, AWaitInsideADescriptionSaysWhatStandsBeforeIt) {
