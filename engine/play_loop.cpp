@@ -10,7 +10,7 @@ namespace vellumor {
 
 namespace {
 
-enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave };
+enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave, Undo, Redo };
 
 bool BeginsWith(const Matcher& m, std::string_view word) {
   for (size_t i = 0; i < word.size(); ++i) {
@@ -18,6 +18,8 @@ bool BeginsWith(const Matcher& m, std::string_view word) {
   }
   return true;
 }
+
+uint16_t StepCount(const Matcher& m);
 
 // The built-in commands, tested in this order on the command after its synonyms were applied;
 // the first that holds wins. A word too many or a missing name leaves the command to the game.
@@ -31,7 +33,24 @@ BuiltIn Recognise(const Matcher& m) {
   if (BeginsWith(m, "RESTART") && n == 8) return BuiltIn::Restart;
   if (BeginsWith(m, "DOS") && n == 4) return BuiltIn::Dos;
   if (BeginsWith(m, "QUICKSAVE") && n == 10) return BuiltIn::QuickSave;
+  if (BeginsWith(m, "UNDO") && (n == 5 || StepCount(m) != 0)) return BuiltIn::Undo;
+  if (BeginsWith(m, "REDO") && (n == 5 || StepCount(m) != 0)) return BuiltIn::Redo;
   return BuiltIn::None;
+}
+
+// The n of "UNDO n" or "REDO n": a number from 1 to 9999 behind the word and a blank; 0 for
+// anything else.
+uint16_t StepCount(const Matcher& m) {
+  const uint16_t n = m.CmdLength;
+  if (n == 5) return 1;
+  if (n < 7 || n > 10 || m.Cmd[4] != ' ' || m.Cmd[5] == '0') return 0;
+  uint16_t count = 0;
+  for (uint16_t i = 5; i + 1 < n; ++i) {
+    const uint8_t c = m.Cmd[i];
+    if (c < '0' || c > '9') return 0;
+    count = static_cast<uint16_t>(count * 10 + (c - '0'));
+  }
+  return count;
 }
 
 }  // namespace
@@ -81,17 +100,22 @@ void PlayLoop::PlayGame() {
 
       case State::Prompt: {
         prompted = true;
+        KeepStep();
         sv.PutStr("\n");
         sv.CountLine();
         sv.PutStr("\n");
         e.editor.EditLine();
         sv.PutStr("\n\n\n");
         e.matcher.MakeCmd();
+        command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
+                        e.matcher.CmdLength - 1u);
         e.matcher.EqualWords();
         sv.ResetPaging();
         in.MessageShown = 0;
         state = State::After;
-        switch (Recognise(e.matcher)) {
+        command_pending_ = true;
+        const BuiltIn built_in = Recognise(e.matcher);
+        switch (built_in) {
           case BuiltIn::Save:
             e.saves.SaveGame();
             sv.Pause();
@@ -116,6 +140,7 @@ void PlayLoop::PlayGame() {
             e.loader.ShowInfo("EXIT=");
             return;
           case BuiltIn::Restart:
+            step_forced_ = true;
             state = State::Restart;
             break;
           case BuiltIn::Dos:
@@ -123,6 +148,12 @@ void PlayLoop::PlayGame() {
             break;
           case BuiltIn::QuickSave:
             e.saves.QuickSave();
+            sv.Pause();
+            break;
+          case BuiltIn::Undo:
+          case BuiltIn::Redo:
+            if (GameAnswersItself()) break;
+            UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
             sv.Pause();
             break;
           case BuiltIn::None: {
@@ -146,6 +177,7 @@ void PlayLoop::PlayGame() {
       case State::After:
         PauseForMessage();
         if (in.Dead) {
+          if (command_pending_) step_forced_ = true;
           state = State::Restart;
         } else if (in.Won) {
           state = State::Finale;
@@ -162,6 +194,65 @@ void PlayLoop::PlayGame() {
         return;
     }
   }
+}
+
+void PlayLoop::KeepStep() {
+  GameState now = GameState::Take(e);
+  if (command_pending_ && (step_forced_ || !now.SamePlay(at_prompt_))) {
+    Steps.Keep(std::move(at_prompt_), command_);
+  }
+  command_pending_ = false;
+  step_forced_ = false;
+  at_prompt_ = std::move(now);
+}
+
+bool PlayLoop::GameAnswersItself() {
+  Reader& r = e.reader;
+  Matcher& m = e.matcher;
+  const int32_t place_patterns = r.TextPos;
+  m.WholePatternsOnly = 1;
+  r.TextPos = e.layout.FirstDoPos;
+  bool answered = m.CompCmd() == 0;
+  if (!answered) {
+    r.TextPos = place_patterns;
+    answered = m.CompCmd() == 0;
+  }
+  if (!answered) {
+    r.TextPos = e.layout.LastDoPos;
+    answered = m.CompCmd() == 0;
+  }
+  m.WholePatternsOnly = 0;
+  return answered;
+}
+
+void PlayLoop::UndoOrRedo(bool undo, uint16_t count) {
+  Services& sv = e.services;
+  // The command itself changes nothing that a later UNDO would take back.
+  command_pending_ = false;
+  if (undo ? !Steps.CanUndo() : !Steps.CanRedo()) {
+    sv.Beep();
+    if (undo) {
+      e.loader.ShowInfoOr("UNDOMISS=", "There is nothing to undo.\n");
+    } else {
+      e.loader.ShowInfoOr("REDOMISS=", "There is nothing to redo.\n");
+    }
+    return;
+  }
+  // The state at this prompt is where a REDO (an UNDO) comes back to.
+  GameState state = std::move(at_prompt_);
+  std::string last;
+  uint16_t done = 0;
+  for (; done < count && (undo ? Steps.CanUndo() : Steps.CanRedo()); ++done) {
+    last = undo ? Steps.NextUndoCommand() : Steps.NextRedoCommand();
+    state = undo ? Steps.Undo(std::move(state)) : Steps.Redo(std::move(state));
+  }
+  state.Restore(e);
+  at_prompt_ = std::move(state);
+  std::string said = undo ? "Undone: " : "Redone: ";
+  if (done > 1)
+    said += std::to_string(done) + (undo ? " commands, back to before " : " commands, up to ");
+  said += last + ".\n";
+  e.loader.ShowInfoOr(undo ? "UNDOOK=" : "REDOOK=", said);
 }
 
 // A message stays readable until a key is pressed, before the screen is cleared.
