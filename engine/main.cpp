@@ -17,6 +17,8 @@ struct Choices {
   bool version = false;
   bool no_effects = false;
   bool allow_shell = false;
+  bool autosave = false;
+  bool fresh = false;
 };
 
 // Every option of the engine's command line. Most of them choose through the environment, so
@@ -42,6 +44,13 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
       {"--allow-shell", nullptr, nullptr,
        "let the DOS command start a shell also on a pipe and in --json",
        [&](const std::string&) { choices.allow_shell = true; }},
+      {"--autosave", nullptr, nullptr,
+       "keep an autosave also on the plain console and in --json (the terminal, the window and "
+       "reader mode on a terminal always keep one)",
+       [&](const std::string&) { choices.autosave = true; }},
+      {"--fresh", nullptr, nullptr,
+       "begin at the start instead of resuming; the autosave is kept as a backup",
+       [&](const std::string&) { choices.fresh = true; }},
       {"--transcript", nullptr, "FILE",
        "append a transcript of play to FILE (also VELLUMOR_TRANSCRIPT)",
        [](const std::string& file) {
@@ -175,8 +184,12 @@ int main(int argc, char** argv) {
   vellumor::HostSession session(argv[0]);
   if (choices.no_effects) session.pc().SkipChildPrograms();
   if (choices.allow_shell) session.pc().SetShellAccess(vellumor::ShellAccess::Allowed);
+  if (choices.autosave || session.PersonPlays()) {
+    session.pc().SetStateFolder(vellumor::StateFolder());
+  }
   const int exit_code = session.Run([&](vellumor::Pc& pc) {
     vellumor::Engine engine(pc, &reports);
+    engine.autosave.Fresh = choices.fresh;
     session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
     return engine.startup.Main();
   });

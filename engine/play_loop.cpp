@@ -66,16 +66,27 @@ void PlayLoop::PlayGame() {
   // Whether the player has had the prompt since the last start: a start place whose description
   // ends the life at once, without a message to pause for, would restart for ever without a key.
   bool prompted = false;
+  // The autosave is looked at once, at the first start; its line stands above the first place.
+  bool first_start = true;
+  Autosave::Start resumed = Autosave::Start::Afresh;
   for (;;) {
     switch (state) {
       case State::Restart:
         e.places.ResetGame();
+        if (first_start) {
+          first_start = false;
+          resumed = e.autosave.Resume(Steps);
+        }
         prompted = false;
         state = State::Describe;
         break;
 
       case State::Describe:
         sv.ClearScreen();
+        if (resumed != Autosave::Start::Afresh) {
+          SayHowItStarted(resumed);
+          resumed = Autosave::Start::Afresh;
+        }
         r.TextPos = e.places.PlacePos;
         sv.ResetPaging();
         in.MessageShown = 0;
@@ -187,6 +198,7 @@ void PlayLoop::PlayGame() {
         break;
 
       case State::Finale:
+        e.autosave.End();
         RunExternal('W');
         sv.RestoreVideoMode();
         sv.ClearScreen();
@@ -198,12 +210,31 @@ void PlayLoop::PlayGame() {
 
 void PlayLoop::KeepStep() {
   GameState now = GameState::Take(e);
+  bool changed = state_moved_;
   if (command_pending_ && (step_forced_ || !now.SamePlay(at_prompt_))) {
     Steps.Keep(std::move(at_prompt_), command_);
+    changed = true;
   }
   command_pending_ = false;
   step_forced_ = false;
+  state_moved_ = false;
   at_prompt_ = std::move(now);
+  // Written before the prompt: a program killed while the player types, or while the next
+  // command runs, resumes here.
+  if (changed) e.autosave.Write(at_prompt_, Steps);
+}
+
+void PlayLoop::SayHowItStarted(Autosave::Start start) {
+  if (start == Autosave::Start::Resumed) {
+    e.loader.ShowInfoOr("RESUMED=", "Resumed where you left off. Type RESTART to begin again.\n");
+    e.pc.StateMoved("Resumed from the autosave " + e.autosave.FileName() + ".");
+    return;
+  }
+  const std::string& aside = e.autosave.SetAsideName;
+  e.services.PutStr(aside.empty()
+                        ? "The autosave could not be read; the game begins at its start.\n"
+                        : "The autosave could not be read and is kept as " + aside +
+                              "; the game begins at its start.\n");
 }
 
 bool PlayLoop::GameAnswersItself() {
@@ -248,6 +279,11 @@ void PlayLoop::UndoOrRedo(bool undo, uint16_t count) {
   }
   state.Restore(e);
   at_prompt_ = std::move(state);
+  state_moved_ = true;
+  const std::string steps =
+      done > 1 ? std::to_string(done) + " commands" : std::string("a command");
+  e.pc.StateMoved(undo ? "UNDO: " + steps + " taken back, to before " + last + "."
+                       : "REDO: " + steps + " taken again, up to " + last + ".");
   std::string said = undo ? "Undone: " : "Redone: ";
   if (done > 1)
     said += std::to_string(done) + (undo ? " commands, back to before " : " commands, up to ");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/state/autosave.h"
 #include "engine/state/game_state.h"
 #include "engine/state/undo_steps.h"
 
@@ -35,11 +36,14 @@ class PlayLoop {
   // Whether FIRSTDO, the place or LASTDO has a pattern equal to the whole command, and if so,
   // the answer of the game.
   bool GameAnswersItself();
+  // The line above the first place: resumed, or the autosave set aside.
+  void SayHowItStarted(Autosave::Start start);
 
   GameState at_prompt_;           // the state at the last prompt
   std::string command_;           // the last command as typed (its words joined)
   bool command_pending_ = false;  // a command ran since the last prompt
   bool step_forced_ = false;      // and it counts as a step (RESTART, a death) whatever it changed
+  bool state_moved_ = false;      // UNDO or REDO went to another state: the autosave follows
 
   Engine& e;
 };

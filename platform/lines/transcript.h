@@ -97,6 +97,7 @@ class TranscriptFrontEnd : public FrontEnd {
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
   void BeforeChild() override;
+  void StateMoved(std::string_view words) override;
   void AfterChild() override { inner_->AfterChild(); }
   std::optional<bool> RunChild(const std::string& path,
                                const std::vector<std::string>& arguments) override {

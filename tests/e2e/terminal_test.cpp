@@ -77,8 +77,10 @@ class Pane {
     const std::string script =
         "cd " + Quote(directory) +
         " && unset VELLUMOR_CONSOLE VELLUMOR_SHIFT VELLUMOR_CODEPAGE; stty -g > before.stty; " +
-        "env LC_ALL=C.UTF-8 " + command + "; echo $? > exit.code; stty -g > after.stty; echo " +
-        kFinished + "; exec sleep 600";
+        // The autosave of a game played here stays here, apart from the player's own.
+        "export XDG_STATE_HOME=" + Quote(directory + "/state") + "; " + "env LC_ALL=C.UTF-8 " +
+        command + "; echo $? > exit.code; stty -g > after.stty; echo " + kFinished +
+        "; exec sleep 600";
     Tmux("-f /dev/null -u new-session -d -s t -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + Quote("sh -c " + Quote(script)));
   }
