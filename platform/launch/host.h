@@ -35,10 +35,11 @@ class HostSession {
   bool PersonPlays() const { return person_plays_; }
 
  private:
+  // Before front_end_: the making of the front end sets it.
+  bool person_plays_ = false;
   std::unique_ptr<FrontEnd> front_end_;
   TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
   std::unique_ptr<Pc> pc_;
-  bool person_plays_ = false;
 };
 
 // The player's state folder: $XDG_STATE_HOME/vellumor, else ~/.local/state/vellumor; empty when
