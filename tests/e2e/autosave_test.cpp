@@ -141,6 +141,23 @@ TEST(Autosave, FreshKeepsTheOldOneAsTheBackupAndTheFinaleEndsIt) {
   EXPECT_EQ(demo.Play("exit\r").find(kResumed), std::string::npos);
 }
 
+TEST(Autosave, TheTranscriptMarksUndoRedoAndAResume) {
+  Demo demo;
+  const std::string log = demo.state.path() + "/t.log";
+  demo.Play("w\r\rtake lantern\r\rundo\r\rredo\r\rn\r\rundo 2\r\rexit\r",
+            {"--autosave", "--transcript", log});
+  demo.Play("exit\r", {"--autosave", "--transcript", log});
+  const std::string transcript = ReadFile(log);
+  size_t at = 0;
+  for (const std::string line :
+       {"[UNDO: a command taken back, to before take lantern.]",
+        "[REDO: a command taken again, up to take lantern.]",
+        "[UNDO: 2 commands taken back, to before take lantern.]", "[Resumed from the autosave "}) {
+    at = transcript.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << transcript;
+  }
+}
+
 TEST(Autosave, TwoEnginesOnOneGameLeaveAWholeAutosave) {
   Demo demo;
   std::string walk;
