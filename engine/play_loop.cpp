@@ -209,7 +209,10 @@ void PlayLoop::PlayGame() {
 }
 
 void PlayLoop::KeepStep() {
-  GameState now = GameState::Take(e);
+  if (!KeepSteps) return;
+  const bool same_history = !at_prompt_.Empty() && history_changes_ == e.editor.HistoryChanges;
+  GameState now = GameState::Take(e, Steps.Spare(), same_history ? &at_prompt_ : nullptr);
+  history_changes_ = e.editor.HistoryChanges;
   bool changed = state_moved_;
   if (command_pending_ && (step_forced_ || !now.SamePlay(at_prompt_))) {
     Steps.Keep(std::move(at_prompt_), command_);

@@ -25,6 +25,9 @@ class PlayLoop {
 
   // What UNDO takes back and REDO takes again.
   UndoSteps Steps;
+  // Off: no state is taken at the prompts, so UNDO finds nothing and nothing is autosaved (for
+  // a program that keeps states of its own, and for measuring what the steps cost).
+  bool KeepSteps = true;
 
  private:
   void PauseForMessage();
@@ -40,6 +43,7 @@ class PlayLoop {
   void SayHowItStarted(Autosave::Start start);
 
   GameState at_prompt_;           // the state at the last prompt
+  uint32_t history_changes_ = 0;  // Editor::HistoryChanges when at_prompt_ was taken
   std::string command_;           // the last command as typed (its words joined)
   bool command_pending_ = false;  // a command ran since the last prompt
   bool step_forced_ = false;      // and it counts as a step (RESTART, a death) whatever it changed

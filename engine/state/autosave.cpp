@@ -168,7 +168,8 @@ Autosave::Start Autosave::Resume(UndoSteps& steps) {
   }
   // Never deleted: a damaged autosave goes under a name of its own, for the player to look at.
   for (int n = 1; n < 1000; ++n) {
-    SetAsideName = file + ".damaged" + (n > 1 ? "-" + std::to_string(n) : std::string());
+    SetAsideName = file + ".damaged";
+    if (n > 1) SetAsideName.append("-").append(std::to_string(n));
     if (e.pc.RenameStateFile(file, SetAsideName, false)) return Start::SetAside;
     if (!e.pc.StateFileExists(SetAsideName)) break;
   }

@@ -1,6 +1,7 @@
 #include "engine/state/game_state.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/engine.h"
 
@@ -12,26 +13,23 @@ constexpr uint8_t kBlank = 32;
 constexpr uint8_t kFreeLine = 0;
 constexpr uint8_t kFilledLine = 1;
 
-// The length of a history line without its trailing blanks, eight bytes at a time: most of a
-// line is padding, and a state is taken at every prompt.
+// The length of a history line without its trailing blanks. Most of a line is padding, and a
+// state is taken at every prompt: the padding is passed 32 bytes at a time.
 size_t TrimmedLength(const std::array<uint8_t, Editor::kLineLength>& line) {
   constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  size_t end = line.size();
-  while (end >= 8) {
+  const auto differs = [&](size_t at) {
     uint64_t word = 0;
-    std::memcpy(&word, &line[end - 8], 8);
-    if (word != kBlanks) break;
-    end -= 8;
+    std::memcpy(&word, &line[at], 8);
+    return word ^ kBlanks;
+  };
+  size_t end = line.size();
+  while (end >= 32 &&
+         (differs(end - 32) | differs(end - 24) | differs(end - 16) | differs(end - 8)) == 0) {
+    end -= 32;
   }
+  while (end >= 8 && differs(end - 8) == 0) end -= 8;
   while (end > 0 && line[end - 1] == kBlank) --end;
   return end;
-}
-
-bool AllZero(const std::array<uint8_t, Editor::kLineLength>& line) {
-  for (uint8_t c : line) {
-    if (c != 0) return false;
-  }
-  return true;
 }
 
 // Reads the parts of a state in the order Take writes them; every read is bounded.
@@ -97,36 +95,75 @@ bool ReadParts(const uint8_t* bytes, size_t length, Parts& parts) {
 
 }  // namespace
 
-GameState GameState::Take(const Engine& e) {
-  GameState state;
-  std::vector<uint8_t>& out = state.bytes_;
+GameState GameState::Take(const Engine& e, GameState reuse, const GameState* same_history) {
   const uint16_t count = e.variables.VarCount;
   const uint16_t quick = e.saves.LastSaveLength;
-  out.reserve(4 + 1 + (count + 7u) / 8u + 1 + quick + 2 * Editor::kHistoryLines + 128);
-  const auto place = static_cast<uint32_t>(e.places.PlacePos);
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(place >> shift));
-  out.push_back(static_cast<uint8_t>(count));
-  for (uint16_t k = 0; k < count; k += 8) {
-    uint8_t bits = 0;
-    for (uint16_t b = 0; b < 8 && k + b < count; ++b) {
-      if (e.variables.VarValue[k + b] != 0) bits = static_cast<uint8_t>(bits | 1u << b);
+  const size_t value_bytes = (count + 7u) / 8u;
+  const size_t head = 4 + 1 + value_bytes + 1 + quick;
+
+  // The history's bytes: those of the state before, or read from the lines, their lengths first
+  // so that the bytes get their memory at once.
+  const uint8_t* kept_history = nullptr;
+  size_t history_size = 0;
+  if (same_history != nullptr && same_history->bytes_.size() > 5) {
+    const std::vector<uint8_t>& before = same_history->bytes_;
+    const size_t quick_at = 5 + (before[4] + 7u) / 8u;
+    if (quick_at < before.size()) {
+      const size_t history_at = quick_at + 1 + before[quick_at];
+      if (history_at <= before.size()) {
+        kept_history = before.data() + history_at;
+        history_size = before.size() - history_at;
+      }
     }
-    out.push_back(bits);
   }
-  out.push_back(static_cast<uint8_t>(quick));
-  out.insert(out.end(), e.saves.LastSaveCmd.begin(), e.saves.LastSaveCmd.begin() + quick);
-  for (const auto& line : e.editor.History) {
-    // A filled line is never all blanks (a blank line is not kept) and never begins with 0.
-    if (line[0] == 0 && AllZero(line)) {
-      out.push_back(kFreeLine);
+  std::array<int16_t, Editor::kHistoryLines> lengths{};  // -1: a free line
+  if (kept_history == nullptr) {
+    for (size_t i = 0; i < lengths.size(); ++i) {
+      const auto& line = e.editor.History[i];
+      // A free line is all zero bytes; a filled line never begins with 0 (the editor tells the
+      // two apart by that byte) and is never all blanks (a blank line is not kept).
+      const bool free = line[0] == 0;
+      lengths[i] = free ? int16_t{-1} : static_cast<int16_t>(TrimmedLength(line));
+      history_size += free ? 1 : 2 + static_cast<size_t>(lengths[i]);
+    }
+  }
+
+  GameState state = std::move(reuse);
+  state.bytes_.resize(head + history_size);
+  uint8_t* out = state.bytes_.data();
+  const auto place = static_cast<uint32_t>(e.places.PlacePos);
+  for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<uint8_t>(place >> shift);
+  *out++ = static_cast<uint8_t>(count);
+  const auto& values = e.variables.VarValue;
+  for (size_t byte = 0; byte < value_bytes; ++byte) {
+    unsigned bits = 0;
+    if (byte * 8 + 8 <= count) {
+      for (unsigned b = 0; b < 8; ++b) bits |= (values[byte * 8 + b] != 0 ? 1u : 0u) << b;
+    } else {
+      // VarValue has room beyond the variables; only theirs count.
+      for (unsigned b = 0; byte * 8 + b < count; ++b) {
+        bits |= (values[byte * 8 + b] != 0 ? 1u : 0u) << b;
+      }
+    }
+    *out++ = static_cast<uint8_t>(bits);
+  }
+  *out++ = static_cast<uint8_t>(quick);
+  std::memcpy(out, e.saves.LastSaveCmd.data(), quick);
+  out += quick;
+  if (kept_history != nullptr) {
+    std::memcpy(out, kept_history, history_size);
+    return state;
+  }
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    if (lengths[i] < 0) {
+      *out++ = kFreeLine;
       continue;
     }
-    const size_t length = TrimmedLength(line);
-    out.push_back(kFilledLine);
-    out.push_back(static_cast<uint8_t>(length));
-    out.insert(out.end(), line.begin(), line.begin() + static_cast<std::ptrdiff_t>(length));
+    *out++ = kFilledLine;
+    *out++ = static_cast<uint8_t>(lengths[i]);
+    std::memcpy(out, e.editor.History[i].data(), static_cast<size_t>(lengths[i]));
+    out += lengths[i];
   }
-  out.shrink_to_fit();
   return state;
 }
 
@@ -141,6 +178,7 @@ void GameState::Restore(Engine& e) const {
   e.saves.LastSaveCmd.fill(0);
   std::memcpy(e.saves.LastSaveCmd.data(), parts.quick, parts.quick_length);
   e.saves.LastSaveLength = parts.quick_length;
+  ++e.editor.HistoryChanges;
   for (size_t i = 0; i < parts.history.size(); ++i) {
     auto& line = e.editor.History[i];
     const Parts::Line& kept = parts.history[i];

@@ -16,7 +16,11 @@ class GameState {
   GameState() = default;
 
   // The engine's state now. Cheap: a few hundred bytes copied, no file, no screen.
-  static GameState Take(const Engine& e);
+  // `reuse` gives its memory to the new state (a state that is dropped anyway). `same_history`,
+  // a state taken while the history was as it is now (Editor::HistoryChanges tells), gives its
+  // history's bytes, so that the lines need not be read again.
+  static GameState Take(const Engine& e, GameState reuse = GameState(),
+                        const GameState* same_history = nullptr);
   // Puts the state back by the end of LOAD (the game starts over and takes the place and the
   // values), then the QUICKSAVE name and the history. The state must come from this game text:
   // Take gives one, and Decode checks one against the engine.

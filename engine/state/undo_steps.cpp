@@ -53,6 +53,7 @@ void UndoSteps::Trim() {
     std::deque<Step>& from = undo_.empty() ? redo_ : undo_;
     if (from.empty()) break;
     bytes_ -= from.front().Footprint();
+    spare_ = std::move(from.front().state);
     from.pop_front();
   }
 }

@@ -38,6 +38,8 @@ class UndoSteps {
   const std::string& NextUndoCommand() const { return undo_.back().command; }
   const std::string& NextRedoCommand() const { return redo_.back().command; }
   void Clear();
+  // A state that the steps dropped (the oldest, once there are enough), for its memory.
+  GameState Spare() { return std::move(spare_); }
 
   const std::deque<Step>& UndoList() const { return undo_; }  // oldest first
   const std::deque<Step>& RedoList() const { return redo_; }  // the next REDO last
@@ -52,6 +54,7 @@ class UndoSteps {
   std::deque<Step> undo_;
   std::deque<Step> redo_;
   size_t bytes_ = 0;
+  GameState spare_;
 };
 
 }  // namespace vellumor

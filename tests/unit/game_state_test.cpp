@@ -123,6 +123,19 @@ TEST_F(GameStateTest, RestoreEndsWhereLoadOfTheSameValuesEnds) {
   EXPECT_EQ(cache[0], "[HALL]");
 }
 
+TEST_F(GameStateTest, TheHistoryOfTheStateBeforeIsTheSameAsReadingTheLines) {
+  SetHistoryLine(e, 15, "look");
+  const GameState before = GameState::Take(e);
+  Wander();
+  SetHistoryLine(e, 14, "");
+  e.editor.History[14].fill(0);
+  SetHistoryLine(e, 15, "look");
+  // Another place, other values and another QUICKSAVE name; the lines as they were.
+  const GameState read = GameState::Take(e);
+  EXPECT_EQ(GameState::Take(e, GameState(), &before).Bytes(), read.Bytes());
+  EXPECT_FALSE(read.SamePlay(before));
+}
+
 TEST_F(GameStateTest, SamePlayLooksAtThePlaceAndTheVariablesOnly) {
   const GameState start = GameState::Take(e);
   SetHistoryLine(e, 15, "look");
