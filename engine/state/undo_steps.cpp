@@ -13,21 +13,19 @@ void UndoSteps::Keep(GameState before, std::string command) {
 }
 
 GameState UndoSteps::Undo(GameState now) {
-  Step step = std::move(undo_.back());
-  undo_.pop_back();
-  bytes_ -= step.Footprint();
-  redo_.push_back(Step{std::move(now), step.command});
-  bytes_ += redo_.back().Footprint();
-  Trim();
-  return std::move(step.state);
+  return Move(undo_, redo_, std::move(now));
 }
 
 GameState UndoSteps::Redo(GameState now) {
-  Step step = std::move(redo_.back());
-  redo_.pop_back();
+  return Move(redo_, undo_, std::move(now));
+}
+
+GameState UndoSteps::Move(std::deque<Step>& from, std::deque<Step>& to, GameState now) {
+  Step step = std::move(from.back());
+  from.pop_back();
   bytes_ -= step.Footprint();
-  undo_.push_back(Step{std::move(now), step.command});
-  bytes_ += undo_.back().Footprint();
+  to.push_back(Step{std::move(now), step.command});
+  bytes_ += to.back().Footprint();
   Trim();
   return std::move(step.state);
 }

@@ -49,6 +49,8 @@ class UndoSteps {
   size_t Footprint() const { return bytes_; }
 
  private:
+  // The newest step of `from` goes back; `now` becomes the newest of `to`.
+  GameState Move(std::deque<Step>& from, std::deque<Step>& to, GameState now);
   void Trim();
 
   std::deque<Step> undo_;

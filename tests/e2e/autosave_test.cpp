@@ -22,20 +22,13 @@ using testing::TempDir;
 
 constexpr const char* kResumed = "Resumed where you left off. Type RESTART to begin again.";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The demo in a folder of its own, and a state folder beside it.
 struct Demo {
   TempDir game;
   TempDir state;
   Demo() {
-    game.Write("SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI"));
-    game.Write("DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
+    game.Write("SETUP.INI", testing::ReadAll(VELLUMOR_DEMO_DIR "/SETUP.INI"));
+    game.Write("DEMO.TXT", testing::ReadAll(VELLUMOR_DEMO_DIR "/DEMO.TXT"));
   }
   std::string Play(const std::string& keys, std::vector<std::string> args = {"--autosave"}) const {
     return RunProgram("vellumor", args, game.path(), keys, {{"XDG_STATE_HOME", state.path()}}).out;
@@ -107,7 +100,7 @@ TEST(Autosave, ADamagedOneIsSetAsideAndTheGameBeginsAtItsStart) {
     demo.Play("w\r\rexit\r");
     const std::string file = demo.Autosave();
     ASSERT_FALSE(file.empty());
-    const std::string damaged = c.damage(ReadFile(file));
+    const std::string damaged = c.damage(testing::ReadAll(file));
     std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
     const std::string name = std::filesystem::path(file).filename().string();
     const std::string out = demo.Play("exit\r");
@@ -117,7 +110,7 @@ TEST(Autosave, ADamagedOneIsSetAsideAndTheGameBeginsAtItsStart) {
         << c.what << out;
     EXPECT_NE(out.find("THE MARKET SQUARE"), std::string::npos) << c.what;
     EXPECT_EQ(demo.Files(), std::vector<std::string>{name + ".damaged"}) << c.what;
-    EXPECT_EQ(ReadFile(file + ".damaged"), damaged) << c.what;
+    EXPECT_EQ(testing::ReadAll(file + ".damaged"), damaged) << c.what;
   }
 }
 
@@ -125,11 +118,11 @@ TEST(Autosave, FreshKeepsTheOldOneAsTheBackupAndTheFinaleEndsIt) {
   Demo demo;
   demo.Play("w\r\rexit\r");
   const std::string file = demo.Autosave();
-  const std::string kept = ReadFile(file);
+  const std::string kept = testing::ReadAll(file);
   const std::string out = demo.Play("exit\r", {"--autosave", "--fresh"});
   EXPECT_EQ(out.find(kResumed), std::string::npos);
   EXPECT_NE(out.find("THE MARKET SQUARE"), std::string::npos);
-  EXPECT_EQ(ReadFile(file + ".backup"), kept);
+  EXPECT_EQ(testing::ReadAll(file + ".backup"), kept);
   EXPECT_FALSE(std::filesystem::exists(file));
 
   // The whole walkthrough, won: the next start begins at the start again.
@@ -147,7 +140,7 @@ TEST(Autosave, TheTranscriptMarksUndoRedoAndAResume) {
   demo.Play("w\r\rtake lantern\r\rundo\r\rredo\r\rn\r\rundo 2\r\rexit\r",
             {"--autosave", "--transcript", log});
   demo.Play("exit\r", {"--autosave", "--transcript", log});
-  const std::string transcript = ReadFile(log);
+  const std::string transcript = testing::ReadAll(log);
   size_t at = 0;
   for (const std::string line :
        {"[UNDO: a command taken back, to before take lantern.]",

@@ -30,14 +30,6 @@ struct Walk {
   std::vector<std::string> labels;  // each command as UNDO names it
 };
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The screen after `keys` in a fresh copy of the game, where the program waits for the next key
 // (or has ended).
 std::string Screen(const Walk& walk, const std::string& keys) {
@@ -78,7 +70,8 @@ int ProveForks(const Walk& walk) {
 
 TEST(UndoForks, AlongTheDemosWalkthrough) {
   // The walkthrough's commands, each marked so that its keys can be told apart.
-  const std::string source = ReadFile(VELLUMOR_SOURCE_DIR "/tests/e2e/keys/demo_walkthrough.keys");
+  const std::string source =
+      testing::ReadAll(VELLUMOR_SOURCE_DIR "/tests/e2e/keys/demo_walkthrough.keys");
   std::istringstream lines(source);
   std::string marked;
   std::vector<std::string> labels;
@@ -92,8 +85,8 @@ TEST(UndoForks, AlongTheDemosWalkthrough) {
   const testing::KeyScript script = testing::ReadKeyScript(scratch.path() + "/walk.keys", 852);
   ASSERT_EQ(script.checkpoints.size(), labels.size());
   Walk walk;
-  walk.files = {{"SETUP.INI", ReadFile(VELLUMOR_DEMO_DIR "/SETUP.INI")},
-                {"DEMO.TXT", ReadFile(VELLUMOR_DEMO_DIR "/DEMO.TXT")}};
+  walk.files = {{"SETUP.INI", testing::ReadAll(VELLUMOR_DEMO_DIR "/SETUP.INI")},
+                {"DEMO.TXT", testing::ReadAll(VELLUMOR_DEMO_DIR "/DEMO.TXT")}};
   size_t from = 0;
   for (const auto& checkpoint : script.checkpoints) {
     walk.keys.push_back(script.keys.substr(from, checkpoint.keys_before - from));
