@@ -78,6 +78,9 @@ TEST(Undo, TakesBackTheStepsThatChangedTheGame) {
       // The death is taken back with its restart.
       {"take lamp\r jump\r \r undo\r ", {"You die.", "dark start", "Undone: jump.", "lit start"}},
       {"take lamp\r restart\r undo\r ", {"dark start", "Undone: restart.", "lit start"}},
+      // LOAD is taken back; the file that SAVE wrote stays.
+      {"save here\r  n\r load here\r  undo\r  load here\r ",
+       {"north", "dark start", "Undone: load here.", "north", "dark start"}},
       {"undo\r ", {"There is nothing to undo.\n.", "dark start"}},
       // A synonym that gives UNDO is the built-in, as with the others.
       {"take lamp\r back\r ", {"Undone: take lamp.", "dark start"}},
