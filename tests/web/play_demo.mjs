@@ -251,8 +251,8 @@ async function main() {
       resumed.includes('BAKERY'), 'the reloaded page resumes in the bakery: ' + resumed);
 
     // "Start afresh": the game begins at its start, the autosave kept as the backup.
-    await page.click('#afresh');
-    await page.waitForNavigation();
+    // Waited for from before the click: the page may reload before the click returns.
+    await Promise.all([page.waitForNavigation({ timeout: 60000 }), page.click('#afresh')]);
     await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
     await page.evaluate(() => window.vellumor.ready);
     await skipTitle(page);
