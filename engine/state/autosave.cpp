@@ -180,7 +180,15 @@ Autosave::Start Autosave::Resume(UndoSteps& steps) {
 
 bool Autosave::Write(const GameState& now, const UndoSteps& steps) {
   if (!Enabled()) return false;
-  return e.pc.WriteStateFile(FileName(), Encode(now, steps));
+  if (e.pc.WriteStateFile(FileName(), Encode(now, steps))) return true;
+  // The game goes on; the player hears of it once, on the standard error (which a terminal
+  // keeps until it is handed back), and not in the middle of the game's screen.
+  if (!told_) {
+    told_ = true;
+    e.pc.WriteError("vellumor: the autosave cannot be written in " + e.pc.StateFolder() +
+                    ": the game goes on without it\n");
+  }
+  return false;
 }
 
 void Autosave::End() {

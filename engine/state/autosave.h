@@ -48,6 +48,7 @@ class Autosave {
 
  private:
   Engine& e;
+  bool told_ = false;  // that an autosave could not be written
 };
 
 }  // namespace vellumor

@@ -561,7 +561,8 @@ bool Pc::ReadStateFile(std::string_view name, size_t most, std::vector<uint8_t>&
   const std::string path = state_folder_ + "/" + std::string(name);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) {
-    missing = errno == ENOENT;
+    // No file, or no folder where the state folder should be: nothing was kept there.
+    missing = errno == ENOENT || errno == ENOTDIR;
     return false;
   }
   struct stat info {};

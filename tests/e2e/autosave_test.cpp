@@ -151,6 +151,19 @@ TEST(Autosave, TheTranscriptMarksUndoRedoAndAResume) {
   }
 }
 
+TEST(Autosave, AStateFolderThatCannotBeWrittenIsSaidOnceAndTheGameGoesOn) {
+  Demo demo;
+  demo.state.Write("vellumor", "a file where the folder should be");
+  const auto run =
+      RunProgram("vellumor", {"--autosave"}, demo.game.path(), "w\r\rtake lantern\r\rexit\r",
+                 {{"XDG_STATE_HOME", demo.state.path()}});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.err, "vellumor: the autosave cannot be written in " + demo.state.path() +
+                         "/vellumor: the game goes on without it\n");
+  EXPECT_NE(run.out.find("You take the lantern from its hook."), std::string::npos);
+  EXPECT_EQ(run.out.find("could not be read"), std::string::npos);
+}
+
 TEST(Autosave, TwoEnginesOnOneGameLeaveAWholeAutosave) {
   Demo demo;
   std::string walk;
