@@ -105,6 +105,8 @@ void PlayLoop::PlayGame() {
             e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
           }
           PauseForMessage();
+          // A death in the description of the place a command led to is that command's.
+          if (command_pending_) step_forced_ = true;
           state = State::Restart;
         }
         break;
