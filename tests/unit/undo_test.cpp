@@ -30,7 +30,9 @@ std::string Game(const std::string& info = "", const std::string& start_patterns
          "TAKE LAMP: { L LAMP = 1 M (taken) }\n"
          "N: G North\n"
          "JUMP: { M (You die.) D }\n"
+         "PIT: G Pit\n"
          "[North]\nM (north)\nS: G Start\n"
+         "[Pit]\n{ M (You fall.) D }\n"
          "[LASTDO]\n"
          ".: M (what)\n";
 }
@@ -78,6 +80,9 @@ TEST(Undo, TakesBackTheStepsThatChangedTheGame) {
       // The death is taken back with its restart.
       {"take lamp\r jump\r \r undo\r ", {"You die.", "dark start", "Undone: jump.", "lit start"}},
       {"take lamp\r restart\r undo\r ", {"dark start", "Undone: restart.", "lit start"}},
+      // A death in a place's description belongs to the command that led there, also where the
+      // new start is the state before it.
+      {"pit\r \r undo\r ", {"You fall.", "dark start", "Undone: pit.", "dark start"}},
       // LOAD is taken back; the file that SAVE wrote stays.
       {"save here\r  n\r load here\r  undo\r  load here\r ",
        {"north", "dark start", "Undone: load here.", "north", "dark start"}},
