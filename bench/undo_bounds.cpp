@@ -188,24 +188,29 @@ int main(int argc, char** argv) {
   // them: told, but the bound is the plain console's (below).
   Line("ring walkthrough on the fake PC, cost of the states", cost, "%", "", doors == 47);
 
-  // The same through the plain console, as the player's engine runs it.
-  double plain_with = 1e9;
-  double plain_without = 1e9;
-  for (int round = 0; round < 15; ++round) {
-    plain_with = std::min(plain_with, PlainRing(argv[0], ring, true));
-    plain_without = std::min(plain_without, PlainRing(argv[0], ring, false));
+  // The same through the plain console, as the player's engine runs it: many runs by turns, for
+  // the machine is shared; the medians and the best runs compared.
+  std::vector<double> plain_runs[2];
+  for (int round = 0; round < 61; ++round) {
+    for (const bool keep : {true, false})
+      plain_runs[keep ? 1 : 0].push_back(PlainRing(argv[0], ring, keep));
   }
-  Line("ring walkthrough on the plain console, without states", plain_without * 1e3, "ms", "",
-       true);
-  Line("ring walkthrough on the plain console, a state per command", plain_with * 1e3, "ms", "",
-       true);
+  for (auto& runs : plain_runs) std::sort(runs.begin(), runs.end());
+  const double plain_without = plain_runs[0][plain_runs[0].size() / 2];
+  const double plain_with = plain_runs[1][plain_runs[1].size() / 2];
+  Line("ring walkthrough on the plain console, without states (median of 61)", plain_without * 1e3,
+       "ms", "", true);
+  Line("ring walkthrough on the plain console, a state per command (median of 61)",
+       plain_with * 1e3, "ms", "", true);
+  Line("ring walkthrough on the plain console, cost of the states (best runs)",
+       (plain_runs[1][0] / plain_runs[0][0] - 1) * 100, "%", "", true);
   const double plain_cost = (plain_with / plain_without - 1) * 100;
   const double counted_with = PlainRingInstructions(argv[0], ring, true, state_dir);
   const double counted_without = PlainRingInstructions(argv[0], ring, false, state_dir);
   if (counted_with > 0 && counted_without > 0) {
     // The bound is held by the instructions, which a shared machine does not disturb; the wall
     // times are told beside them.
-    Line("ring walkthrough on the plain console, cost of the states (time)", plain_cost, "%", "",
+    Line("ring walkthrough on the plain console, cost of the states (medians)", plain_cost, "%", "",
          true);
     Line("ring walkthrough on the plain console, without states", counted_without / 1e6, "M inst",
          "", true);
@@ -215,8 +220,8 @@ int main(int argc, char** argv) {
     all &= Line("ring walkthrough on the plain console, cost of the states (instructions)",
                 counted_cost, "%", "<= 3", counted_cost <= 3);
   } else {
-    all &= Line("ring walkthrough on the plain console, cost of the states (time)", plain_cost, "%",
-                "<= 3", plain_cost <= 3);
+    all &= Line("ring walkthrough on the plain console, cost of the states (medians)", plain_cost,
+                "%", "<= 3", plain_cost <= 3);
   }
 
   // 2. The demo's walkthrough (its finale left out) again and again, RESTART between, until
