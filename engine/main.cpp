@@ -44,9 +44,7 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
       {"--allow-shell", nullptr, nullptr,
        "let the DOS command start a shell also on a pipe and in --json",
        [&](const std::string&) { choices.allow_shell = true; }},
-      {"--autosave", nullptr, nullptr,
-       "keep an autosave also on the plain console and in --json (the terminal, the window and "
-       "reader mode on a terminal always keep one)",
+      {"--autosave", nullptr, nullptr, "keep an autosave also on the plain console and in --json",
        [&](const std::string&) { choices.autosave = true; }},
       {"--fresh", nullptr, nullptr,
        "begin at the start instead of resuming; the autosave is kept as a backup",
@@ -71,7 +69,9 @@ std::string Usage(const std::vector<vellumor::CommandOption>& options) {
          "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
          "VELLUMOR_CONSOLE=lines or json, VELLUMOR_TRANSCRIPT=FILE,\n"
          "VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, VELLUMOR_SOUND_LOG=FILE, "
-         "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+         "VELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n"
+         "The autosave of the terminal, the window and reader mode on a terminal lives in\n"
+         "$XDG_STATE_HOME/vellumor (else ~/.local/state/vellumor).\n";
 }
 
 // Asks at the prompt as the engine always does, and keeps the first report about the game's
