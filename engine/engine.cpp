@@ -20,6 +20,7 @@ Engine::Engine(Pc& pc_in, ReportPolicy* policy)
       matcher(*this),
       saves(*this),
       integrity(*this),
+      autosave(*this),
       play(*this),
       startup(*this) {}
 

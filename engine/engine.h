@@ -19,6 +19,7 @@
 #include "engine/services.h"
 #include "engine/settings.h"
 #include "engine/startup.h"
+#include "engine/state/autosave.h"
 #include "engine/strings.h"
 #include "engine/textfile/layout.h"
 #include "engine/textfile/loader.h"
@@ -51,6 +52,7 @@ class Engine {
   Matcher matcher;
   Saves saves;
   Integrity integrity;
+  Autosave autosave;
   PlayLoop play;
   Startup startup;
 };

@@ -18,6 +18,8 @@ struct Choices {
   bool no_effects = false;
   bool allow_shell = false;
   std::string bad_value;  // what is wrong with an option's value, or empty
+  bool autosave = false;
+  bool fresh = false;
 };
 
 // Every option of the engine's command line. Most of them choose through the environment, so
@@ -54,6 +56,11 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
       {"--allow-shell", nullptr, nullptr,
        "let the DOS command start a shell also on a pipe and in --json",
        [&](const std::string&) { choices.allow_shell = true; }},
+      {"--autosave", nullptr, nullptr, "keep an autosave also on the plain console and in --json",
+       [&](const std::string&) { choices.autosave = true; }},
+      {"--fresh", nullptr, nullptr,
+       "begin at the start instead of resuming; the autosave is kept as a backup",
+       [&](const std::string&) { choices.fresh = true; }},
       {"--transcript", nullptr, "FILE",
        "append a transcript of play to FILE (also VELLUMOR_TRANSCRIPT)",
        [](const std::string& file) {
@@ -74,7 +81,9 @@ std::string Usage(const std::vector<vellumor::CommandOption>& options) {
          "Environment: VELLUMOR_CONSOLE=plain (scripted play through standard input and output),\n"
          "VELLUMOR_CONSOLE=lines or json, VELLUMOR_LINES=full, VELLUMOR_TRACE=1,\n"
          "VELLUMOR_TRANSCRIPT=FILE, VELLUMOR_SHIFT=1, VELLUMOR_CODEPAGE=N, "
-         "VELLUMOR_SOUND_LOG=FILE,\nVELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n";
+         "VELLUMOR_SOUND_LOG=FILE,\nVELLUMOR_CLOCK=YYYY-MM-DDTHH:MM:SS.CC\n"
+         "The autosave of the terminal, the window and reader mode on a terminal lives in\n"
+         "$XDG_STATE_HOME/vellumor (else ~/.local/state/vellumor).\n";
 }
 
 // Asks at the prompt as the engine always does, and keeps the first report about the game's
@@ -188,8 +197,12 @@ int main(int argc, char** argv) {
   vellumor::HostSession session(argv[0]);
   if (choices.no_effects) session.pc().SkipChildPrograms();
   if (choices.allow_shell) session.pc().SetShellAccess(vellumor::ShellAccess::Allowed);
+  if (choices.autosave || session.PersonPlays()) {
+    session.pc().SetStateFolder(vellumor::StateFolder());
+  }
   const int exit_code = session.Run([&](vellumor::Pc& pc) {
     vellumor::Engine engine(pc, &reports);
+    engine.autosave.Fresh = choices.fresh;
     session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
     return engine.startup.Main();
   });

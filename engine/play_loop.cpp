@@ -10,7 +10,7 @@ namespace vellumor {
 
 namespace {
 
-enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave };
+enum class BuiltIn { None, Save, Load, Dir, Del, Exit, Restart, Dos, QuickSave, Undo, Redo };
 
 bool BeginsWith(const Matcher& m, std::string_view word) {
   for (size_t i = 0; i < word.size(); ++i) {
@@ -18,6 +18,8 @@ bool BeginsWith(const Matcher& m, std::string_view word) {
   }
   return true;
 }
+
+uint16_t StepCount(const Matcher& m);
 
 // The built-in commands, tested in this order on the command after its synonyms were applied;
 // the first that holds wins. A word too many or a missing name leaves the command to the game.
@@ -31,7 +33,24 @@ BuiltIn Recognise(const Matcher& m) {
   if (BeginsWith(m, "RESTART") && n == 8) return BuiltIn::Restart;
   if (BeginsWith(m, "DOS") && n == 4) return BuiltIn::Dos;
   if (BeginsWith(m, "QUICKSAVE") && n == 10) return BuiltIn::QuickSave;
+  if (BeginsWith(m, "UNDO") && (n == 5 || StepCount(m) != 0)) return BuiltIn::Undo;
+  if (BeginsWith(m, "REDO") && (n == 5 || StepCount(m) != 0)) return BuiltIn::Redo;
   return BuiltIn::None;
+}
+
+// The n of "UNDO n" or "REDO n": a number from 1 to 9999 behind the word and a blank; 0 for
+// anything else.
+uint16_t StepCount(const Matcher& m) {
+  const uint16_t n = m.CmdLength;
+  if (n == 5) return 1;
+  if (n < 7 || n > 10 || m.Cmd[4] != ' ' || m.Cmd[5] == '0') return 0;
+  uint16_t count = 0;
+  for (uint16_t i = 5; i + 1 < n; ++i) {
+    const uint8_t c = m.Cmd[i];
+    if (c < '0' || c > '9') return 0;
+    count = static_cast<uint16_t>(count * 10 + (c - '0'));
+  }
+  return count;
 }
 
 }  // namespace
@@ -47,19 +66,28 @@ void PlayLoop::PlayGame() {
   // Whether the player has had the prompt since the last start: a start place whose description
   // ends the life at once, without a message to pause for, would restart for ever without a key.
   bool prompted = false;
-  bool started = false;
+  // The autosave is looked at once, at the first start; its line stands above the first place.
+  bool first_start = true;
+  Autosave::Start resumed = Autosave::Start::Afresh;
   for (;;) {
     switch (state) {
       case State::Restart:
-        if (started) e.pc.MarkText(TextMark::Restart);
-        started = true;
+        if (!first_start) e.pc.MarkText(TextMark::Restart);
         e.places.ResetGame();
+        if (first_start) {
+          first_start = false;
+          resumed = e.autosave.Resume(Steps);
+        }
         prompted = false;
         state = State::Describe;
         break;
 
       case State::Describe:
         sv.ClearScreen();
+        if (resumed != Autosave::Start::Afresh) {
+          SayHowItStarted(resumed);
+          resumed = Autosave::Start::Afresh;
+        }
         r.TextPos = e.places.PlacePos;
         sv.ResetPaging();
         in.MessageShown = 0;
@@ -80,23 +108,30 @@ void PlayLoop::PlayGame() {
             e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
           }
           PauseForMessage();
+          // A death in the description of the place a command led to is that command's.
+          if (command_pending_) step_forced_ = true;
           state = State::Restart;
         }
         break;
 
       case State::Prompt: {
         prompted = true;
+        KeepStep();
         sv.PutStr("\n");
         sv.CountLine();
         sv.PutStr("\n");
         e.editor.EditLine();
         sv.PutStr("\n\n\n");
         e.matcher.MakeCmd();
+        command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
+                        e.matcher.CmdLength - 1u);
         e.matcher.EqualWords();
         sv.ResetPaging();
         in.MessageShown = 0;
         state = State::After;
-        switch (Recognise(e.matcher)) {
+        command_pending_ = true;
+        const BuiltIn built_in = Recognise(e.matcher);
+        switch (built_in) {
           case BuiltIn::Save:
             e.saves.SaveGame();
             sv.Pause();
@@ -121,6 +156,7 @@ void PlayLoop::PlayGame() {
             e.loader.ShowInfo("EXIT=");
             return;
           case BuiltIn::Restart:
+            step_forced_ = true;
             state = State::Restart;
             break;
           case BuiltIn::Dos:
@@ -128,6 +164,12 @@ void PlayLoop::PlayGame() {
             break;
           case BuiltIn::QuickSave:
             e.saves.QuickSave();
+            sv.Pause();
+            break;
+          case BuiltIn::Undo:
+          case BuiltIn::Redo:
+            if (GameAnswersItself()) break;
+            UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
             sv.Pause();
             break;
           case BuiltIn::None: {
@@ -151,6 +193,7 @@ void PlayLoop::PlayGame() {
       case State::After:
         PauseForMessage();
         if (in.Dead) {
+          if (command_pending_) step_forced_ = true;
           state = State::Restart;
         } else if (in.Won) {
           state = State::Finale;
@@ -160,6 +203,7 @@ void PlayLoop::PlayGame() {
         break;
 
       case State::Finale:
+        e.autosave.End();
         RunExternal('W');
         sv.RestoreVideoMode();
         sv.ClearScreen();
@@ -167,6 +211,92 @@ void PlayLoop::PlayGame() {
         return;
     }
   }
+}
+
+void PlayLoop::KeepStep() {
+  if (!KeepSteps) return;
+  const bool same_history = !at_prompt_.Empty() && history_changes_ == e.editor.HistoryChanges;
+  GameState now = GameState::Take(e, Steps.Spare(), same_history ? &at_prompt_ : nullptr);
+  history_changes_ = e.editor.HistoryChanges;
+  bool changed = state_moved_;
+  if (command_pending_ && (step_forced_ || !now.SamePlay(at_prompt_))) {
+    Steps.Keep(std::move(at_prompt_), command_);
+    changed = true;
+  }
+  command_pending_ = false;
+  step_forced_ = false;
+  state_moved_ = false;
+  at_prompt_ = std::move(now);
+  // Written before the prompt: a program killed while the player types, or while the next
+  // command runs, resumes here.
+  if (changed) e.autosave.Write(at_prompt_, Steps);
+}
+
+void PlayLoop::SayHowItStarted(Autosave::Start start) {
+  if (start == Autosave::Start::Resumed) {
+    e.loader.ShowInfoOr("RESUMED=", "Resumed where you left off. Type RESTART to begin again.\n");
+    e.pc.StateMoved("Resumed from the autosave " + e.autosave.FileName() + ".");
+    return;
+  }
+  const std::string& aside = e.autosave.SetAsideName;
+  e.services.PutStr(aside.empty()
+                        ? "The autosave could not be read; the game begins at its start.\n"
+                        : "The autosave could not be read and is kept as " + aside +
+                              "; the game begins at its start.\n");
+}
+
+bool PlayLoop::GameAnswersItself() {
+  Reader& r = e.reader;
+  Matcher& m = e.matcher;
+  const int32_t place_patterns = r.TextPos;
+  m.WholePatternsOnly = 1;
+  r.TextPos = e.layout.FirstDoPos;
+  bool answered = m.CompCmd() == 0;
+  if (!answered) {
+    r.TextPos = place_patterns;
+    answered = m.CompCmd() == 0;
+  }
+  if (!answered) {
+    r.TextPos = e.layout.LastDoPos;
+    answered = m.CompCmd() == 0;
+  }
+  m.WholePatternsOnly = 0;
+  return answered;
+}
+
+void PlayLoop::UndoOrRedo(bool undo, uint16_t count) {
+  Services& sv = e.services;
+  // The command itself changes nothing that a later UNDO would take back.
+  command_pending_ = false;
+  if (undo ? !Steps.CanUndo() : !Steps.CanRedo()) {
+    sv.Beep();
+    if (undo) {
+      e.loader.ShowInfoOr("UNDOMISS=", "There is nothing to undo.\n");
+    } else {
+      e.loader.ShowInfoOr("REDOMISS=", "There is nothing to redo.\n");
+    }
+    return;
+  }
+  // The state at this prompt is where a REDO (an UNDO) comes back to.
+  GameState state = std::move(at_prompt_);
+  std::string last;
+  uint16_t done = 0;
+  for (; done < count && (undo ? Steps.CanUndo() : Steps.CanRedo()); ++done) {
+    last = undo ? Steps.NextUndoCommand() : Steps.NextRedoCommand();
+    state = undo ? Steps.Undo(std::move(state)) : Steps.Redo(std::move(state));
+  }
+  state.Restore(e);
+  at_prompt_ = std::move(state);
+  state_moved_ = true;
+  const std::string steps =
+      done > 1 ? std::to_string(done) + " commands" : std::string("a command");
+  e.pc.StateMoved(undo ? "UNDO: " + steps + " taken back, to before " + last + "."
+                       : "REDO: " + steps + " taken again, up to " + last + ".");
+  std::string said = undo ? "Undone: " : "Redone: ";
+  if (done > 1)
+    said += std::to_string(done) + (undo ? " commands, back to before " : " commands, up to ");
+  said += last + ".\n";
+  e.loader.ShowInfoOr(undo ? "UNDOOK=" : "REDOOK=", said);
 }
 
 // A message stays readable until a key is pressed, before the screen is cleared.

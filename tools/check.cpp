@@ -386,7 +386,9 @@ const Command& CheckCommand() {
       "--verbose adds the engine routine that found each report, in parentheses.\n"
       "Warnings (\"warning:\") tell what the engine's check does not read: [INFO] texts that\n"
       "do not close, [EQUALWORDS] entries without their ';', saved games longer than SAVE\n"
-      "can write, and for a FILE, the SETUP.INI beside it. --strict makes a warning count as\n"
+      "can write, patterns of the game's own for UNDO or REDO (which the built-ins then\n"
+      "leave to the game), and for a FILE, the SETUP.INI beside it. --strict makes a warning count "
+      "as\n"
       "a report for the exit code.\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};

@@ -1,6 +1,7 @@
 #include "tools/check_warnings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -109,6 +110,53 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
   return warnings;
 }
 
+// A pattern equal to UNDO or REDO (not a prefix) makes the game answer the command itself, and
+// the engine's built-in, which takes a move back, is not used there. Said so that an author who
+// wrote such a pattern before the built-in existed can decide.
+std::vector<CheckWarning> OwnUndoPatterns(const CheckedGame& game) {
+  std::vector<CheckWarning> warnings;
+  const Layout& layout = game.engine->layout;
+  const std::string& plain = game.plain;
+  const size_t text_end = std::min(plain.find('\x1A'), plain.size());
+  bool in_patterns = false;  // within a section that holds pattern lines
+  size_t line_start = 0;
+  while (line_start < text_end) {
+    size_t line_end = plain.find('\n', line_start);
+    if (line_end == std::string::npos || line_end > text_end) line_end = text_end;
+    const std::string line = plain.substr(line_start, line_end - line_start);
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first != std::string::npos && line[first] == '[') {
+      const size_t close = plain.find(']', line_start + first);
+      const auto body = static_cast<int32_t>(close == std::string::npos ? 0 : close + 1);
+      in_patterns =
+          body == layout.FirstDoPos || body == layout.LastDoPos || !layout.IsFixedSection(body);
+    } else if (in_patterns && first != std::string::npos) {
+      // The patterns of a line: what stands before its first ':', when no text or block opens
+      // there (a script's line).
+      const size_t colon = line.find(':', first);
+      const std::string head = colon == std::string::npos ? "" : line.substr(first, colon - first);
+      if (!head.empty() && head.find_first_of("({;") == std::string::npos) {
+        std::istringstream patterns(head);
+        for (std::string pattern; std::getline(patterns, pattern, ',');) {
+          std::string word;
+          for (char c : pattern) {
+            if (c != ' ' && c != '\t')
+              word += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+          }
+          if (word == "UNDO" || word == "REDO") {
+            warnings.push_back({game.text_file, LineAt(plain, line_start),
+                                "the pattern " + word + " answers " + word +
+                                    " here, so the engine's built-in " + word +
+                                    " (taking moves back and forth) is not used"});
+          }
+        }
+      }
+    }
+    line_start = line_end + 1;
+  }
+  return warnings;
+}
+
 // Remembers the engine's reports on SETUP.INI with the line each was read from.
 class SetupLineReports : public ReportPolicy {
  public:
@@ -183,10 +231,7 @@ int LineAt(const std::string& plain, size_t position) {
 
 const std::vector<WarningCheck>& WarningChecks() {
   static const std::vector<WarningCheck> checks = {
-      SetupBeside,
-      UnclosedInfoTexts,
-      EqualWordsWithoutEnd,
-      SavesThatDoNotFit,
+      SetupBeside, UnclosedInfoTexts, EqualWordsWithoutEnd, SavesThatDoNotFit, OwnUndoPatterns,
   };
   return checks;
 }

@@ -33,6 +33,11 @@ constexpr const char* kStarterGame[] = {
     "QSMISS=(Save the game with SAVE and a name first. QUICKSAVE then saves it again.)",
     "DOSMSG=(Type EXIT to come back to the game.)",
     "DOSBAD=(The command shell could not be started.)",
+    "UNDOOK=(Your last move is taken back.)",
+    "UNDOMISS=(There is nothing to take back.)",
+    "REDOOK=(The move is made again.)",
+    "REDOMISS=(There is nothing to make again.)",
+    "RESUMED=(You are back where you left off. Type RESTART to begin again.)",
     "EXIT=(Thank you for playing $TITLE.)",
     "EXITWIN=(You have won $TITLE. Thank you for playing.)",
     "",
@@ -59,7 +64,9 @@ constexpr const char* kStarterGame[] = {
     "",
     "[FIRSTDO]",
     "HELP: M (Type what you want to do: NORTH or N, TAKE KEY, OPEN DOOR. F1 shows this help, F2 "
-    "looks around, F3 lists what you carry. SAVE, LOAD and EXIT work as everywhere.)",
+    "looks around, F3 lists what you carry. UNDO takes a move back, REDO makes it again. SAVE, "
+    "LOAD and EXIT "
+    "work as everywhere.)",
     "INVENTORY: M (You carry\\?(HAVE_KEY)( an iron key)\\?(!HAVE_KEY)( nothing).)",
     "LOOK,L: ;",
     "",

@@ -21,6 +21,8 @@ namespace {
 
 // Where the page keeps the programs: the engine finds the effects program here, beside itself.
 constexpr const char* kProgramDirectory = "/vellumor";
+// The page's state folder: the autosave, kept in the game's own store like its saved games.
+constexpr const char* kStateDirectory = "/state";
 
 // The one front end of the page. The page's calls below reach it here, as a browser calls a
 // module's exported functions by name.
@@ -118,6 +120,7 @@ int main() {
   {
     vellumor::Pc pc(Page());
     pc.SetProgramDirectory(kProgramDirectory);
+    pc.SetStateFolder(kStateDirectory);
     try {
       vellumor::Engine engine(pc);
       exit_code = engine.startup.Main();

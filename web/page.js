@@ -8,6 +8,9 @@
   const game = window.VELLUMOR_GAME;
   const GAME_DIR = '/game';
   const PROGRAM_DIR = '/vellumor';
+  // The engine's autosave (web/main.cpp), kept in the game's store beside the saved games.
+  const STATE_DIR = '/state';
+  const isStateFile = (name) => /\.autosave(\.|$)/i.test(String(name));
   const MOST_LIVE_LINES = 200;
   const FILE_CHANGE = { written: 0, renamed: 1, removed: 2 };
 
@@ -583,8 +586,13 @@
       database = opened.database;
       if (opened.made) await takeOverFolderStore();
     }
+    FS.mkdir(STATE_DIR);
     (await storedFiles(database)).forEach(([name, bytes]) => {
-      if (!gameFiles.has(String(name).toUpperCase())) FS.writeFile(GAME_DIR + '/' + name, bytes);
+      if (isStateFile(name)) {
+        FS.writeFile(STATE_DIR + '/' + name, bytes);
+      } else if (!gameFiles.has(String(name).toUpperCase())) {
+        FS.writeFile(GAME_DIR + '/' + name, bytes);
+      }
     });
     FS.chdir(GAME_DIR);
   }
@@ -651,6 +659,21 @@
     typing.focus();
   });
   document.getElementById('again').addEventListener('click', () => location.reload());
+  // The game begins at its start; its autosave stays as the one backup, as --fresh keeps it.
+  document.getElementById('afresh').addEventListener('click', async () => {
+    const autosaves = Module.FS.readdir(STATE_DIR).filter((name) => /\.autosave$/i.test(name));
+    const kept = await changeStore((store) => {
+      for (const name of autosaves) {
+        store.put(Module.FS.readFile(STATE_DIR + '/' + name), name + '.backup');
+        store.delete(name);
+      }
+    });
+    if (!kept && autosaves.length > 0) {
+      say('The game could not be started afresh: this browser keeps nothing for the page.', true);
+      return;
+    }
+    location.reload();
+  });
   document.getElementById('upload').addEventListener('change', (event) => {
     const file = event.target.files[0];
     event.target.value = '';

@@ -64,6 +64,7 @@ void Editor::LoadHistoryLine(uint16_t index) {
 
 void Editor::ClearHistory() {
   for (auto& line : History) line.fill(0);
+  ++HistoryChanges;
 }
 
 void Editor::StoreInHistory() {
@@ -81,8 +82,11 @@ void Editor::StoreInHistory() {
       break;
     }
   }
+  // The newest line entered again as it stands changes nothing.
+  if (drop == kHistoryLines - 1 && History[drop] == CmdLine) return;
   for (int d = drop; d < kHistoryLines - 1; ++d) History[d] = History[d + 1];
   History[kHistoryLines - 1] = CmdLine;
+  ++HistoryChanges;
 }
 
 void Editor::BuildWordList() {

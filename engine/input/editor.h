@@ -29,6 +29,9 @@ class Editor {
   std::array<uint8_t, kLineLength> CmdLine{};
   int16_t CursorPos = 0;
   std::array<std::array<uint8_t, kLineLength>, kHistoryLines> History{};
+  // Counts the changes of History: a state taken of the game keeps the history's bytes of the
+  // state before while it stands (GameState::Take). Whoever writes History counts it here.
+  uint32_t HistoryChanges = 0;
   uint16_t HistoryIndex = 16;
   uint16_t FKeyEnter = 0;
   uint16_t WordCount = 0;

@@ -137,10 +137,12 @@ uint8_t Matcher::ReadPattern() {
   Reader& r = e.reader;
   Strings& s = e.strings;
   s.ClearStr();
+  pattern_is_prefix_ = false;
   for (;;) {
     uint8_t ch = r.GetChar();
     if (ch == '.') {
       // A prefix, taken as it stands; the character behind the dot separates it from what follows.
+      pattern_is_prefix_ = true;
       return r.GetChar();
     }
     if (ch == kEndOfText) {
@@ -169,7 +171,8 @@ uint16_t Matcher::CompCmd() {
     r.StepBack();
     const uint8_t separator = ReadPattern();
     // A pattern longer than Cmd cannot match; Cmd's end mark differs from every byte of a prefix.
-    if (s.StrLen <= kCmdSize && EqualIgnoringCase(Cmd.data(), s.Str.data(), s.StrLen)) {
+    const bool counts = !(WholePatternsOnly && pattern_is_prefix_);
+    if (counts && s.StrLen <= kCmdSize && EqualIgnoringCase(Cmd.data(), s.Str.data(), s.StrLen)) {
       r.StepBack();
       // The line's remaining patterns are passed over up to the script.
       for (;;) {

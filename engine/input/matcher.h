@@ -23,6 +23,10 @@ class Matcher {
 
   std::array<uint8_t, kCmdSize> Cmd{};
   uint16_t CmdLength = 0;  // the end mark 26 included
+  // Set: a prefix pattern (the catch-all "." among them) does not match, so that only a pattern
+  // equal to the whole command answers it. The play loop asks so for UNDO and REDO, which the
+  // game answers only when it has a pattern of its own for them.
+  uint16_t WholePatternsOnly = 0;
 
  private:
   // False once Cmd is SAVE, LOAD or DEL with a name behind it.
@@ -35,6 +39,7 @@ class Matcher {
   // Reads one pattern into Str: a whole command ends with the end mark, a prefix does not.
   // Returns its separator (",", ":", or the character behind a prefix's dot).
   uint8_t ReadPattern();
+  bool pattern_is_prefix_ = false;  // the pattern ReadPattern read last ended with "."
 
   Engine& e;
 };

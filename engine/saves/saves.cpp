@@ -510,15 +510,20 @@ void Saves::LoadGame() {
   std::array<uint8_t, sizeof(s.Str)> text{};
   const uint16_t kept_length = s.StrLen;
   std::memcpy(text.data(), s.Str.data(), kept_length);
-  e.places.ResetGame();
+  TakeState(place, parts.values.data(), std::min(parts.value_count, parts.values.size()));
   std::memcpy(s.Str.data(), text.data(), kept_length);
   s.StrLen = kept_length;
   r.TextPos = 0;
-  e.places.PlacePos = e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
-  for (size_t k = 0; k < parts.value_count && k < parts.values.size(); ++k) {
-    e.variables.VarValue[k] = parts.values[k];
-  }
+  e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
   e.loader.ShowInfo("LOADOK=");
+}
+
+void Saves::TakeState(int32_t place, const uint16_t* values, size_t count) {
+  e.places.ResetGame();
+  e.places.PlacePos = place;
+  for (size_t k = 0; k < count && k < e.variables.VarValue.size(); ++k) {
+    e.variables.VarValue[k] = values[k];
+  }
 }
 
 }  // namespace vellumor

@@ -55,6 +55,10 @@ class Saves {
   // The length of a save text for a save name of `name_length` bytes at a place whose name has
   // `place_length` bytes, with the variables of the game text.
   uint32_t SaveTextLength(uint16_t name_length, uint16_t place_length);
+  // The end of every LOAD, and of every return to a state kept before: the game starts over
+  // (ResetGame) and takes the place (a position behind a place's header) and the first `count`
+  // values.
+  void TakeState(int32_t place, const uint16_t* values, size_t count);
 
   // The longest save text that ReadSaveFile takes back: a file that fills Str counts as too long.
   static constexpr uint16_t kMostSaveText = Strings::kStrLimit - 1;

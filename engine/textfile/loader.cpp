@@ -109,4 +109,16 @@ void Loader::ShowInfo(std::string_view key) {
   ShowInfo(reinterpret_cast<const uint8_t*>(key.data()), static_cast<uint16_t>(key.size()));
 }
 
+void Loader::ShowInfoOr(std::string_view key, std::string_view otherwise) {
+  Reader& r = e.reader;
+  const int32_t kept = r.GetTextPos();
+  r.SetTextPos(e.layout.InfoPos);
+  if (e.layout.FindKey(key) != 0) {
+    e.texts.ShowText();
+  } else {
+    e.services.PutStr(otherwise);
+  }
+  r.SetTextPos(kept);
+}
+
 }  // namespace vellumor

@@ -21,6 +21,8 @@ class Loader {
   // Prints the text of an [INFO] key, or nothing when the key is absent; keeps TextPos.
   void ShowInfo(const uint8_t* key, uint16_t length);
   void ShowInfo(std::string_view key);
+  // The text of the key where the game has one, else `otherwise` as it stands.
+  void ShowInfoOr(std::string_view key, std::string_view otherwise);
 
   std::array<uint8_t, 20> ExtExe{};  // upper case, zero-terminated; empty when there is none
 

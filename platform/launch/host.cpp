@@ -24,7 +24,9 @@ uint16_t DosCodePage() {
   return code_page.empty() ? 437 : static_cast<uint16_t>(std::atoi(code_page.c_str()));
 }
 
-std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice) {
+// `person` is set where a person plays: the window, the terminal.
+std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice, bool& person) {
+  person = vga_choice == nullptr;
   if (Environment("VELLUMOR_DISPLAY") == "window") {
     WindowSettings settings;
     settings.shift_held = Environment("VELLUMOR_SHIFT") == "1";
@@ -42,6 +44,7 @@ std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice) {
     options.code_page = DosCodePage();
     return std::make_unique<TerminalFrontEnd>(options);
   }
+  person = false;
   PlainOptions options;
   options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
   options.sound_log_path = Environment("VELLUMOR_SOUND_LOG");
@@ -57,9 +60,12 @@ ReaderRules RulesFromEnvironment() {
 }
 
 // Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
-std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
+// `person` is set where a person plays: the window, the terminal, reader mode on a terminal;
+// not the plain console or the JSON protocol, whose input is a script or another program.
+std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice, bool& person) {
   const std::string console = Environment("VELLUMOR_CONSOLE");
   if (console == "lines" || console == "json") {
+    person = console == "lines" && isatty(0) != 0 && vga_choice == nullptr;
     LinesOptions options;
     options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
     options.code_page = DosCodePage();
@@ -76,7 +82,7 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice) {
     if (console == "json") return std::make_unique<JsonFrontEnd>(options);
     return std::make_unique<LinesFrontEnd>(options);
   }
-  return MakeScreenFrontEnd(vga_choice);
+  return MakeScreenFrontEnd(vga_choice, person);
 }
 
 }  // namespace
@@ -146,7 +152,17 @@ bool ChangeDirectory(const std::string& path) {
   return chdir(path.c_str()) == 0;
 }
 
-HostSession::HostSession(const char* argv0, VgaChoice vga) : front_end_(MakeFrontEnd(vga)) {
+std::string StateFolder() {
+  const std::string state = Environment("XDG_STATE_HOME");
+  // A relative XDG_STATE_HOME is to be ignored, as the base directory specification says.
+  if (!state.empty() && state[0] == '/') return state + "/vellumor";
+  const std::string home = Environment("HOME");
+  if (!home.empty() && home[0] == '/') return home + "/.local/state/vellumor";
+  return "";
+}
+
+HostSession::HostSession(const char* argv0, VgaChoice vga)
+    : front_end_(MakeFrontEnd(vga, person_plays_)) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
   if (!transcript.empty()) {
     // The effects program adds the words of its screen to the engine's transcript.

@@ -30,12 +30,21 @@ class HostSession {
   int Run(const std::function<int(Pc&)>& program);
   // What the transcript's first line says of the game, when a transcript is written.
   void SetTranscriptTitle(std::function<std::string()> title);
+  // A person plays: the terminal, the window, reader mode on a terminal (not the plain console,
+  // the JSON protocol or a VGA display), where the engine keeps an autosave.
+  bool PersonPlays() const { return person_plays_; }
 
  private:
+  // Before front_end_: the making of the front end sets it.
+  bool person_plays_ = false;
   std::unique_ptr<FrontEnd> front_end_;
   TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
   std::unique_ptr<Pc> pc_;
 };
+
+// The player's state folder: $XDG_STATE_HOME/vellumor, else ~/.local/state/vellumor; empty when
+// neither can be told.
+std::string StateFolder();
 
 // Whom the DOS command may give a shell, which reads the engine's standard input: none in the
 // JSON protocol (`console` "json"), whose input is another program's; anyone at a terminal;

@@ -208,6 +208,11 @@ void TranscriptFrontEnd::BeforeChild() {
   inner_->BeforeChild();
 }
 
+void TranscriptFrontEnd::StateMoved(std::string_view words) {
+  lines_.AddLine("[" + std::string(words) + "]");
+  inner_->StateMoved(words);
+}
+
 void TranscriptFrontEnd::Ended(int exit_code) {
   lines_.Finish();
   if (!child_) AddLine("[The game ended with exit code " + std::to_string(exit_code) + ".]");

@@ -105,6 +105,7 @@ class TranscriptFrontEnd : public FrontEnd {
   void AfterChild() override;
   bool TakesTextMarks() const override { return !reader_.Rules().full || inner_->TakesTextMarks(); }
   void MarkText(TextMark mark, int32_t place) override;
+  void StateMoved(std::string_view words) override;
   std::optional<bool> RunChild(const std::string& path,
                                const std::vector<std::string>& arguments) override {
     return inner_->RunChild(path, arguments);

@@ -104,6 +104,9 @@ class FrontEnd {
   // writes text as lines (reader mode); false when it shows none, and the line then goes to the
   // standard error. Never part of what the program wrote.
   virtual bool ShowNote(std::string_view /*line*/) { return false; }
+  // The game went to a state other than its commands lead to: UNDO, REDO or a resume. `words`
+  // say which, for a record of play (a transcript); the program prints its own message too.
+  virtual void StateMoved(std::string_view /*words*/) {}
   // Text for the standard error. A front end that holds the terminal may keep it until it has
   // handed the terminal back, so that it is not lost with its screen; true when it kept it.
   virtual bool KeepError(std::string_view /*text*/) { return false; }

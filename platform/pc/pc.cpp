@@ -539,6 +539,135 @@ bool Pc::FileExists(std::string_view name) {
   return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+namespace {
+
+// Makes `folder` and the folders above it that are missing, for the player alone.
+bool MakeFolders(const std::string& folder) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+  const size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
+    return false;
+  }
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// A name in the state folder: one file name, never a path.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+}  // namespace
+
+bool Pc::ReadStateFile(std::string_view name, size_t most, std::vector<uint8_t>& bytes,
+                       bool& missing) {
+  missing = false;
+  bytes.clear();
+  if (state_folder_.empty() || !IsPlainName(name)) return false;
+  const std::string path = state_folder_ + "/" + std::string(name);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) {
+    // No file, or no folder where the state folder should be: nothing was kept there.
+    missing = errno == ENOENT || errno == ENOTDIR;
+    return false;
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > most) ok = false;
+  }
+  close(fd);
+  return ok;
+}
+
+bool Pc::WriteStateFile(std::string_view name, const std::vector<uint8_t>& bytes) {
+  if (state_folder_.empty() || !IsPlainName(name) || !MakeFolders(state_folder_)) return false;
+  const int folder = open(state_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return false;
+  // The folder's lock, as LockFolder takes it for a SAVE: another engine of the same player
+  // writing its autosave is done within milliseconds.
+  bool locked = false;
+  for (int i = 0; i < 300 && !locked; ++i) {
+    locked = flock(folder, LOCK_EX | LOCK_NB) == 0;
+    if (!locked && errno != EWOULDBLOCK && errno != EINTR) break;
+    if (!locked) {
+      const timespec pause{0, 10'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  if (!state_scratch_checked_) {
+    // Scratch files of programs that ended before they renamed them.
+    state_scratch_checked_ = true;
+    if (DIR* entries = fdopendir(dup(folder))) {
+      std::vector<std::string> left_over;
+      while (const dirent* entry = readdir(entries)) {
+        const std::string entry_name = entry->d_name;
+        if (entry_name.size() == 12 && entry_name.compare(8, 4, ".$$$") == 0 &&
+            IsLeftOverUnique(entry_name)) {
+          left_over.push_back(entry_name);
+        }
+      }
+      closedir(entries);
+      for (const std::string& file : left_over) unlinkat(folder, file.c_str(), 0);
+    }
+  }
+  const auto pid = static_cast<uint32_t>(getpid()) & 0xFFFFFF;
+  std::string scratch;
+  int fd = -1;
+  for (int tries = 0; tries < 256 && fd < 0; ++tries) {
+    char stem[9];
+    std::snprintf(stem, sizeof stem, "%06X%02X", pid, unique_count_++ & 0xFF);
+    scratch = std::string(stem) + ".$$$";
+    fd = openat(folder, scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  bool done = fd >= 0;
+  if (done) {
+    int error = 0;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    done = WriteToFile(fd, text, error) == bytes.size() && fsync(fd) == 0;
+    done = close(fd) == 0 && done;
+    done = done && renameat(folder, scratch.c_str(), folder, std::string(name).c_str()) == 0;
+    if (!done) unlinkat(folder, scratch.c_str(), 0);
+    done = done && fsync(folder) == 0;
+  }
+  close(folder);  // (and with it the lock)
+  return done && front_end_.KeepFileChange(FrontEnd::FileChange::Written,
+                                           state_folder_ + "/" + std::string(name), "");
+}
+
+bool Pc::RenameStateFile(std::string_view from, std::string_view to, bool replace) {
+  if (state_folder_.empty() || !IsPlainName(from) || !IsPlainName(to)) return false;
+  const std::string from_path = state_folder_ + "/" + std::string(from);
+  const std::string to_path = state_folder_ + "/" + std::string(to);
+  if (!replace && StateFileExists(to)) return false;
+  if (rename(from_path.c_str(), to_path.c_str()) != 0) return false;
+  const int folder = open(state_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    fsync(folder);
+    close(folder);
+  }
+  return front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, from_path, to_path);
+}
+
+bool Pc::StateFileExists(std::string_view name) const {
+  if (state_folder_.empty() || !IsPlainName(name)) return false;
+  struct stat info {};
+  return lstat((state_folder_ + "/" + std::string(name)).c_str(), &info) == 0;
+}
+
+void Pc::StateMoved(std::string_view words) {
+  front_end_.StateMoved(words);
+}
+
 bool Pc::CommitFolder() {
   const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;

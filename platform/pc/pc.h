@@ -93,6 +93,9 @@ class Pc {
   void WriteError(std::string_view text);
   // Hands everything written so far to the front end.
   void Flush();
+  // Tells the front end that the game went to another state (FrontEnd::StateMoved). Not a DOS
+  // service.
+  void StateMoved(std::string_view words);
 
   // ---- DOS --------------------------------------------------------------------------------
   // INT 21h function 01h: waits for a key and echoes it. Returns its character code; an
@@ -162,6 +165,24 @@ class Pc {
   // Not a DOS service.
   bool LockFolder();
   void UnlockFolder();
+
+  // The player's own folder for what the engine keeps of a game between runs (the autosave), a
+  // path of the host; empty (the default): none, and the calls below fail. Not DOS services.
+  void SetStateFolder(std::string folder) { state_folder_ = std::move(folder); }
+  const std::string& StateFolder() const { return state_folder_; }
+  // Reads the whole file `name` of the state folder (at most `most` bytes); false when it cannot
+  // be read, with `missing` set when there is no such file.
+  bool ReadStateFile(std::string_view name, size_t most, std::vector<uint8_t>& bytes,
+                     bool& missing);
+  // Puts `bytes` in place of the file `name` of the state folder (made when missing) as SAVE
+  // puts a saved game: under a scratch name of the Pc's own (as CreateUnique makes), written
+  // through to the disk, renamed over `name`, the folder written through, all under the folder's
+  // lock, so that two programs of one player take turns and a file is always whole.
+  bool WriteStateFile(std::string_view name, const std::vector<uint8_t>& bytes);
+  // Renames the file `from` of the state folder to `to`, replacing a file `to` only when
+  // `replace`; false when there is no `from` or it cannot be renamed.
+  bool RenameStateFile(std::string_view from, std::string_view to, bool replace);
+  bool StateFileExists(std::string_view name) const;
 
   // Starts a child program and waits for it. `program` is looked up case-insensitively in the
   // current directory, beside the running program, then along PATH; a trailing ".EXE" or ".COM"
@@ -243,6 +264,8 @@ class Pc {
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
+  std::string state_folder_;
+  bool state_scratch_checked_ = false;  // left-over scratch files looked for in the state folder
   TextScreen screen_;
   uint8_t video_mode_ = kStartMode;
   std::array<uint8_t, 256> bios_data_{};

@@ -142,6 +142,16 @@ TEST(Check, WarningsTellWhatTheCheckDoesNotReadAndCountOnlyWhenStrict) {
   EXPECT_EQ(Check(game + "OPEN: G NOWHERE\r\n").exit_code, 1);
 }
 
+TEST(Check, AGamesOwnUndoOrRedoPatternIsAWarning) {
+  const auto run =
+      Check(Game("M (A hall.)\r\nLOOK,Undo : M (No going back.)\r\n"
+                 "REDO.: M (A prefix.)\r\nU: M (undo, redo: words in a text)\r\n"));
+  EXPECT_EQ(Reports(run),
+            "GAME.TXT:9: warning: the pattern UNDO answers UNDO here, so the engine's built-in "
+            "UNDO (taking moves back and forth) is not used\n");
+  EXPECT_EQ(Reports(Check(Game("M (A hall.)\r\nUNDO .: M (A prefix.)\r\n"))), "");
+}
+
 // A game text file checked by its name: the check reads no SETUP.INI, so the one beside it gets
 // warnings instead.
 TEST(Check, AFileNamedDirectlyGetsWarningsForTheSetupIniBesideIt) {

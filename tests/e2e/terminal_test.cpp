@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -77,8 +81,10 @@ class Pane {
     const std::string script =
         "cd " + Quote(directory) +
         " && unset VELLUMOR_CONSOLE VELLUMOR_SHIFT VELLUMOR_CODEPAGE; stty -g > before.stty; " +
-        "env LC_ALL=C.UTF-8 " + command + "; echo $? > exit.code; stty -g > after.stty; echo " +
-        kFinished + "; exec sleep 600";
+        // The autosave of a game played here stays here, apart from the player's own.
+        "export XDG_STATE_HOME=" + Quote(directory + "/state") + "; " + "env LC_ALL=C.UTF-8 " +
+        command + "; echo $? > exit.code; stty -g > after.stty; echo " + kFinished +
+        "; exec sleep 600";
     Tmux("-f /dev/null -u new-session -d -s t -x " + std::to_string(columns) + " -y " +
          std::to_string(rows) + " " + Quote("sh -c " + Quote(script)));
   }
@@ -633,6 +639,103 @@ TEST_F(Terminal, ReaderModeEditsLinesWithHistoryAndTheGamesFunctionKeys) {
   pane.ExpectEndedWith(0);
   EXPECT_NE(ReadFile(dir.path() + "/pane.raw").find('\a'), std::string::npos);
   EXPECT_EQ(pane.Capture().find("^["), std::string::npos) << "no key arrives as text";
+}
+
+// The plain console's screen after `out` as rows of UTF-8 text in `code_page`.
+std::string PlainScreen(const std::string& out, uint16_t code_page) {
+  testing::Teletype screen;
+  screen.Write(out);
+  std::string text;
+  for (int row = 0; row < screen.Rows(); ++row) {
+    for (int column = 0; column < screen.Columns(); ++column) {
+      const char32_t shown = CodePageToUnicode(code_page, screen.Cell(column, row));
+      AppendUtf8(text, shown == 0 ? U' ' : shown);
+    }
+    text += '\n';
+  }
+  return Normalized(text);
+}
+
+// Without the empty rows above and below.
+std::string Trimmed(const std::string& screen) {
+  const std::string rows = Normalized(screen);
+  const size_t first = rows.find_first_not_of('\n');
+  return first == std::string::npos ? "" : rows.substr(first);
+}
+
+// kill -9 between two keys at points of the demo's walkthrough: every start after it resumes at
+// the last command that completed, and the walk goes on from there to the same screens.
+TEST_F(Terminal, AKilledGameResumesAtTheLastCommandThatCompleted) {
+  const std::string game = dir.path() + "/game";
+  std::filesystem::create_directory(game);
+  for (const char* name : {"SETUP.INI", "DEMO.TXT"}) {
+    std::filesystem::copy_file(std::string(VELLUMOR_DEMO_DIR) + "/" + name, game + "/" + name);
+  }
+  std::vector<std::string> commands;
+  std::istringstream lines(ReadFile(VELLUMOR_SOURCE_DIR "/tests/e2e/keys/demo_walkthrough.keys"));
+  for (std::string line; std::getline(lines, line) && commands.size() < 36;) {
+    if (line.empty() || line.find_first_of("#@{") == 0) continue;
+    commands.push_back(line);
+  }
+  // What the plain console shows after each command (with no title: the screens are the same).
+  TempDir plain_game;
+  std::vector<std::string> expected;
+  std::string keys;
+  for (const std::string& command : commands) {
+    keys += command + "\r\r";
+    plain_game.Write("SETUP.INI", ReadFile(game + "/SETUP.INI"));
+    plain_game.Write("DEMO.TXT", ReadFile(game + "/DEMO.TXT"));
+    for (const char* save : {"BEFORE_T.TSG"})
+      std::filesystem::remove(plain_game.path() + "/" + save);
+    const auto run = RunProgram("vellumor", {"--no-effects"}, plain_game.path(), keys);
+    expected.push_back(Trimmed(PlainScreen(run.out, 852)));
+  }
+  const std::string engine = Quote(BinDir() + "/vellumor") + " --no-effects " + Quote(game);
+  // Kill points drawn once from a fixed seed, so that a failure can be run again.
+  std::mt19937 random(23);
+  std::vector<size_t> kills;
+  while (kills.size() < 4) {
+    const size_t k = 1 + random() % (commands.size() - 2);
+    if (std::find(kills.begin(), kills.end(), k) == kills.end()) kills.push_back(k);
+  }
+  std::sort(kills.begin(), kills.end());
+
+  size_t next = 0;
+  auto pane = std::make_unique<Pane>(dir.path(), engine);
+  ASSERT_TRUE(pane->WaitFor("THE MARKET SQUARE")) << pane->Capture();
+  for (const size_t kill_point : kills) {
+    for (; next <= kill_point; ++next) {
+      pane->Type(commands[next]);
+      pane->Keys("Enter Enter");
+      ASSERT_TRUE(pane->WaitUntil([&] { return Trimmed(pane->Capture()) == expected[next]; }))
+          << commands[next] << ":\n"
+          << pane->Capture() << "\nagainst\n"
+          << expected[next];
+    }
+    // The next command half typed: the one before is the last to have completed.
+    pane->Type(commands[next].substr(0, 3));
+    const pid_t shell = std::atoi(pane->Display("#{pane_pid}").c_str());
+    const auto engines = Children(shell);
+    ASSERT_EQ(engines.size(), 1u);
+    kill(engines[0], SIGKILL);
+    ASSERT_TRUE(pane->WaitFor(kFinished));
+    pane = std::make_unique<Pane>(dir.path(), engine);
+    const std::string resumed =
+        std::string("Resumed where you left off. Type RESTART to begin again.\n") +
+        expected[kill_point];
+    EXPECT_TRUE(pane->WaitUntil([&] { return Trimmed(pane->Capture()) == resumed; }))
+        << "after " << commands[kill_point] << ":\n"
+        << pane->Capture() << "\nagainst\n"
+        << resumed;
+  }
+  // And the walk goes on as before.
+  pane->Type(commands[next]);
+  pane->Keys("Enter Enter");
+  EXPECT_TRUE(pane->WaitUntil([&] { return Trimmed(pane->Capture()) == expected[next]; }))
+      << pane->Capture();
+  pane->Type("exit");
+  pane->Keys("Enter");
+  pane->ExpectEndedWith(0);
 }
 
 }  // namespace

@@ -226,6 +226,40 @@ TEST(PcFiles, FindFirstAndNextGiveThe83NamesInUpperCaseInOrder) {
   EXPECT_FALSE(pc.FindFirst("NONE*.*", 0, found));
 }
 
+TEST(PcFiles, TheStateFolderIsMadeWrittenWholeAndRenamedOnlyAsAsked) {
+  TempDir dir;
+  FakeFrontEnd front_end;
+  Pc pc{front_end};
+  std::vector<uint8_t> bytes;
+  bool missing = false;
+  EXPECT_FALSE(pc.WriteStateFile("A.autosave", {1}));  // no state folder set
+  const std::string folder = dir.path() + "/state/vellumor";
+  pc.SetStateFolder(folder);
+  EXPECT_FALSE(pc.ReadStateFile("A.autosave", 100, bytes, missing));
+  EXPECT_TRUE(missing);
+  // A scratch file of a program that has ended (no process has that id) is removed at the
+  // first write; a name with a folder in it is refused.
+  std::filesystem::create_directories(folder);
+  dir.Write("state/vellumor/FFFFFE00.$$$", "left over");
+  ASSERT_TRUE(pc.WriteStateFile("A.autosave", {1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/FFFFFE00.$$$"));
+  EXPECT_FALSE(pc.WriteStateFile("../A.autosave", {1}));
+  ASSERT_TRUE(pc.ReadStateFile("A.autosave", 100, bytes, missing));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(pc.ReadStateFile("A.autosave", 2, bytes, missing));  // longer than asked
+  EXPECT_FALSE(missing);
+
+  ASSERT_TRUE(pc.WriteStateFile("B.autosave", {4}));
+  EXPECT_FALSE(pc.RenameStateFile("A.autosave", "B.autosave", false));
+  EXPECT_TRUE(pc.RenameStateFile("A.autosave", "B.autosave", true));
+  ASSERT_TRUE(pc.ReadStateFile("B.autosave", 100, bytes, missing));
+  EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_FALSE(pc.StateFileExists("A.autosave"));
+  size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files += entry.exists();
+  EXPECT_EQ(files, 1u);
+}
+
 TEST(PcFiles, FilesAreOpenedWithoutRegardToLetterCase) {
   TempDir dir;
   FakeFrontEnd front_end;

@@ -183,6 +183,20 @@ async function storedSave(page, name) {
   }), name);
 }
 
+// The names of the files in the page's store.
+async function storedNames(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open(window.vellumor.storeName, 1);
+    open.onsuccess = () => {
+      const request = open.result.transaction('files').objectStore('files').getAllKeys();
+      request.onsuccess = () => {
+        resolve(request.result.map(String));
+        open.result.close();
+      };
+    };
+  }));
+}
+
 async function main() {
   let browser;
   try {
@@ -222,13 +236,33 @@ async function main() {
       'Your saved games:', 'BEFORE THE BRIDGE']);
     check(missing === null, 'the live region before the save: ' + missing);
 
-    // The save outlives a reload; the game starts afresh and loads it.
+    // The save outlives a reload, and the game goes on where it was: the autosave.
+    check((await storedNames(page)).some((name) => /^DEMO\.TXT-[0-9A-F]{8}\.autosave$/.test(name)),
+      'the autosave is in the browser\'s storage');
     await page.reload();
     await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
     await page.evaluate(() => window.vellumor.ready);
     await skipTitle(page);
     check((await page.evaluate(() => window.vellumor.saves())).includes(saveName),
       'the save is listed after the reload');
+    await whenIdle(page);
+    const resumed = await page.evaluate(() => window.vellumor.screenText());
+    check(resumed.includes('Resumed where you left off. Type RESTART to begin again.') &&
+      resumed.includes('BAKERY'), 'the reloaded page resumes in the bakery: ' + resumed);
+
+    // "Start afresh": the game begins at its start, the autosave kept as the backup.
+    // Waited for from before the click: the page may reload before the click returns.
+    await Promise.all([page.waitForNavigation({ timeout: 60000 }), page.click('#afresh')]);
+    await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
+    await page.evaluate(() => window.vellumor.ready);
+    await skipTitle(page);
+    await whenIdle(page);
+    const afresh = await page.evaluate(() => window.vellumor.screenText());
+    check(afresh.includes('THE MARKET SQUARE') && !afresh.includes('Resumed'),
+      'Start afresh begins at the start: ' + afresh);
+    const names = await storedNames(page);
+    check(names.some((name) => name.endsWith('.autosave.backup')) &&
+      !names.some((name) => name.endsWith('.autosave')), 'the autosave is kept as the backup');
     await play(page, 'load before the bridge');
     check((await heard(page)).includes('Loaded. You are back where you saved.'),
       'the save loads after the reload');
