@@ -14,7 +14,6 @@
 #include "tests/support/fake_pc.h"
 #include "tests/support/game_text.h"
 #include "tests/support/open_game.h"
-#include "tests/support/seal.h"
 
 namespace vellumor {
 namespace {
@@ -22,7 +21,6 @@ namespace {
 using testing::Encipher;
 using testing::FakePc;
 using testing::RecordedReports;
-using testing::SealGameText;
 using testing::TempDir;
 using testing::UseGameText;
 
