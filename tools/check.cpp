@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host_services/environment.h"
 #include "platform/pc/dos_names.h"
 #include "tools/check_warnings.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/game_source.h"
 
 namespace vellumor::tool {
 namespace {
@@ -54,6 +56,7 @@ struct TooManyReports {};
 struct ListedReport {
   std::string file;     // "GAME.TXT", "SETUP.INI"
   int line = 0;         // 0: none
+  int column = 0;       // 0: none
   std::string message;  // the engine's message, with the name it is about
   std::string routine;  // the engine routine that reported it
   int follow_ons = 0;   // reports that came from the same mistake, behind this one
@@ -187,11 +190,14 @@ struct CheckOptions {
   bool all = false;
   bool verbose = false;
   bool strict = false;
+  SourceOptions source;
 };
 
 CheckOptions ParseOptions(const Arguments& arguments) {
   CheckOptions options;
-  for (const std::string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (TakeSourceOption(arguments, i, options.source)) continue;
     if (argument == "--all") {
       options.all = true;
     } else if (argument == "--verbose") {
@@ -219,23 +225,80 @@ std::string ReadHostFile(const std::string& dos_name) {
   return bytes.str();
 }
 
-// The game text, deciphered, from which the reports take the names they are about; empty when
-// it cannot be read, which the engine reports.
+// The game text file's bytes, deciphered as the engine deciphers them: the reports take the
+// names they are about from it. Empty when it cannot be read, which the engine reports.
 std::string PlainText(const std::string& dos_name) {
   const auto path = FindHostPath(dos_name);
+  if (!path) return "";
+  std::string bytes;
   try {
-    if (path) return ReadGameFile(*path).plain;
+    bytes = ReadHostBytes(*path);
   } catch (const ToolError&) {
-    // Too short to hold more than its header: there are no names to find in it.
+    return "";
   }
-  return "";
+  if (bytes.size() < 4) return bytes;
+  uint8_t stored[4];
+  std::copy_n(reinterpret_cast<const uint8_t*>(bytes.data()), 4, stored);
+  GameKey key{};
+  for (size_t i = 0; i < 4; ++i) key[i] = static_cast<uint8_t>(stored[i] ^ "TEXT"[i]);
+  Reader::Cipher(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0, key);
+  return bytes;
 }
+
+// A game text in UTF-8 is checked as the engine will read it, in its code page: a scratch
+// folder holds it beside a copy of SETUP.INI, and is the current directory while it lives. The
+// lines stay those of the source.
+class ConvertedGame {
+ public:
+  ~ConvertedGame() {
+    std::error_code ignored;
+    if (!folder_.empty()) {
+      std::filesystem::current_path(previous_, ignored);
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+  // Converts the game text `dos_name` of the current directory when it is UTF-8; its problems
+  // become reports.
+  void Prepare(const std::string& dos_name, uint16_t code_page, const SourceOptions& options,
+               ListedReports& reports) {
+    const auto path = FindHostPath(dos_name);
+    if (!path) return;
+    std::string bytes = PlainText(dos_name);
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0 && bytes.compare(0, 4, "TEXT") != 0) return;
+    CodePageText text = ToCodePage(std::move(bytes), code_page, options.encoding);
+    if (!text.from_utf8) return;
+    for (const SourceProblem& problem : text.problems) {
+      ListedReport report;
+      report.file = dos_name;
+      report.line = problem.line;
+      report.column = problem.column;
+      report.message = problem.text;
+      report.routine = "UTF-8 source";
+      reports.reports.push_back(report);
+    }
+    const auto folder = MakeScratchFolder("/tmp/vellumor-check-");
+    if (!folder) throw ToolError("cannot make a scratch directory");
+    folder_ = *folder;
+    previous_ = std::filesystem::current_path();
+    const std::filesystem::path host = *path;
+    WriteHostFile((folder_ / host.filename()).string(), text.bytes);
+    if (const auto setup = FindHostPath("SETUP.INI")) {
+      std::filesystem::copy_file(*setup, folder_ / std::filesystem::path(*setup).filename());
+    }
+    std::filesystem::current_path(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
 
 void PrintReports(const ListedReports& reports, const CheckOptions& options) {
   for (const ListedReport& report : reports.reports) {
     if (!report.shown && !options.all) continue;
     std::string line = report.file;
     if (report.line > 0) line += ":" + std::to_string(report.line);
+    if (report.column > 0) line += ":" + std::to_string(report.column);
     line += ": " + report.message;
     if (options.verbose) line += " (" + report.routine + ")";
     if (report.follow_ons > 0 && !options.all) {
@@ -290,6 +353,15 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
     if (error) throw ToolError(argument + ": cannot change into it: " + error.message());
   }
 
+  ConvertedGame converted;
+  {
+    const GameSetup setup = ReadGameSetup(".");
+    const std::string text_file = file_name.empty() ? setup.text_file : file_name;
+    const uint16_t code_page =
+        options.source.code_page != 0 ? options.source.code_page : setup.code_page;
+    if (!text_file.empty()) converted.Prepare(text_file, code_page, options.source, reports);
+  }
+
   BatchFrontEnd front_end;
   Pc pc(front_end);
   Engine e(pc, &reports);
@@ -328,7 +400,7 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
   CheckedGame game;
   game.engine = &e;
   game.text_file = reinterpret_cast<const char*>(e.settings.TextFileName.data());
-  game.plain = reports.plain;
+  game.plain = &reports.plain;
   game.setup_beside = !file_name.empty();
   std::vector<CheckWarning> warnings;
   for (const WarningCheck check : WarningChecks()) {
@@ -375,7 +447,7 @@ int RunCheck(const Arguments& arguments) {
 
 const Command& CheckCommand() {
   static const Command command{
-      "check", "[DIR | FILE] [--all] [--verbose] [--strict]",
+      "check", "[DIR | FILE] [--all] [--verbose] [--strict] [--encoding E] [--code-page N]",
       "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
       "the current directory by default), or over the game text file FILE with the default\n"
       "settings, as a batch job: every report on one line as FILE:LINE: MESSAGE, with the\n"
@@ -388,6 +460,8 @@ const Command& CheckCommand() {
       "do not close, [EQUALWORDS] entries without their ';', saved games longer than SAVE\n"
       "can write, and for a FILE, the SETUP.INI beside it. --strict makes a warning count as\n"
       "a report for the exit code.\n"
+      "A game text in UTF-8 is checked in the code page that SETUP.INI sets (or --code-page\n"
+      "N); each letter the page lacks is a report FILE:LINE:COLUMN (--encoding: see seal).\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};
   return command;

@@ -27,7 +27,7 @@ std::vector<CheckWarning> UnclosedInfoTexts(const CheckedGame& game) {
   std::vector<CheckWarning> warnings;
   const int32_t info = game.engine->layout.InfoPos;
   if (info <= 0) return warnings;
-  const std::string& plain = game.plain;
+  const std::string& plain = *game.plain;
   const size_t end = SectionEnd(plain, static_cast<size_t>(info));
   for (size_t at = static_cast<size_t>(info); at < end;) {
     const size_t equals = plain.find('=', at);
@@ -71,7 +71,7 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
   std::vector<CheckWarning> warnings;
   const int32_t body = game.engine->layout.EqualWordsPos;
   if (body <= 0) return warnings;
-  const std::string& plain = game.plain;
+  const std::string& plain = *game.plain;
   const size_t end = SectionEnd(plain, static_cast<size_t>(body));
   // The lines of the section with something on them, and whether the entry they belong to is
   // still open at their end.

@@ -24,8 +24,8 @@ struct CheckedGame {
   // After the check: the section positions, the variables; a warning may read the game text
   // through it (TextPos is no longer needed).
   Engine* engine = nullptr;
-  std::string text_file;  // the game text file's name as the report lines show it
-  std::string plain;      // the game text, deciphered
+  std::string text_file;               // the game text file's name as the report lines show it
+  const std::string* plain = nullptr;  // the game text, deciphered
   // The SETUP.INI beside a game text file that was named directly (the check itself then
   // reads none): its lines are read by the engine's own routine on the side.
   bool setup_beside = false;

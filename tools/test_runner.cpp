@@ -22,6 +22,7 @@
 #include "platform/lines/screen_lines.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/game_source.h"
 #include "tools/text_pattern.h"
 
 namespace vellumor::tool {
@@ -251,14 +252,22 @@ struct Play {
 // test's saved games stay out of the game's own folder.
 class ScratchGame {
  public:
-  explicit ScratchGame(const fs::path& game_dir) {
+  // The game text goes into the copy in its code page (see tools/source_text.h); a letter that
+  // the page lacks ends the run.
+  ScratchGame(const fs::path& game_dir, SourceEncoding encoding) {
     const auto folder = MakeScratchFolder("/tmp/vellumor-test-");
     if (!folder) throw ToolError("cannot make a scratch directory");
     path_ = *folder;
-    for (const auto& entry : fs::directory_iterator(game_dir)) {
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ / entry.path().filename());
-    }
     previous_ = fs::current_path();
+    const FolderCopy copy = CopyGameFolder(game_dir, path_, encoding);
+    if (!copy.problems.empty()) {
+      for (const std::string& problem : copy.problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+      throw ToolError(game_dir.string() + ": the game text holds letters that its code page " +
+                      "lacks (above); vellumor-tool check lists them too");
+    }
     fs::current_path(path_);
   }
   ~ScratchGame() {
@@ -273,7 +282,7 @@ class ScratchGame {
 };
 
 Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& commands) {
-  ScratchGame scratch(game_dir);
+  ScratchGame scratch(game_dir, SourceEncoding::Auto);
   RunnerFrontEnd front_end(commands);
   Play play;
   {
@@ -305,7 +314,7 @@ bool HoldsSave(const fs::path& game_dir, const std::string& save_name) {
   std::istringstream words(save_name);
   std::string name;
   for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
-  ScratchGame scratch(game_dir);
+  ScratchGame scratch(game_dir, SourceEncoding::Auto);
   RunnerFrontEnd front_end({});
   Pc pc(front_end);
   Engine engine(pc);

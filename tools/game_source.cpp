@@ -1,0 +1,166 @@
+#include "tools/game_source.h"
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+#include "engine/engine.h"
+#include "platform/host_services/environment.h"
+#include "tools/game_file.h"
+
+namespace vellumor::tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+class QuietFrontEnd : public FrontEnd {
+ public:
+  void ShowOutput(std::string_view, const TextScreen&) override {}
+  Key WaitKey() override { return Key{Key::Kind::Pressed, 13, 0}; }
+  void Tone(int, int) override {}
+  void Delay(int) override {}
+};
+
+class NoReports : public ReportPolicy {
+ public:
+  void Report(Engine&, const char*, const char*, uint16_t, ReportCause) override {}
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A plain game text begins with "TEXT" (behind a byte order mark, which the conversion drops);
+// a sealed one is enciphered.
+bool IsPlainText(std::string_view bytes) {
+  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  return bytes.substr(0, 4) == "TEXT";
+}
+
+}  // namespace
+
+GameFile ReadGameSource(const std::string& path, uint16_t code_page, SourceEncoding encoding,
+                        const std::string& shown_name, std::vector<std::string>& problems) {
+  GameFile file = ReadGameFile(path);
+  CodePageText converted = ToCodePage(file.plain, code_page, encoding);
+  if (!converted.from_utf8) return file;
+  for (const SourceProblem& problem : converted.problems) {
+    problems.push_back(ProblemLine(shown_name, problem));
+  }
+  // The code of the converted text, computed by the engine's routine from a file of it.
+  const auto folder = MakeScratchFolder("/tmp/vellumor-source-");
+  if (!folder) throw ToolError("cannot make a scratch directory");
+  const fs::path scratch = fs::path(*folder) / "GAME.TXT";
+  std::error_code error;
+  try {
+    WriteHostFile(scratch.string(), converted.bytes);
+    file = ReadGameFile(scratch.string());
+  } catch (...) {
+    fs::remove_all(*folder, error);
+    throw;
+  }
+  fs::remove_all(*folder, error);
+  return file;
+}
+
+GameSetup ReadGameSetup(const fs::path& folder) {
+  GameSetup setup;
+  if (FindInFolder(folder, "SETUP.INI").empty()) return setup;
+  std::error_code error;
+  const fs::path previous = fs::current_path(error);
+  fs::current_path(folder, error);
+  if (error) return setup;
+  {
+    QuietFrontEnd front_end;
+    Pc pc(front_end);
+    NoReports reports;
+    Engine e(pc, &reports);
+    e.settings.InitSetupIni();
+    setup.text_file = reinterpret_cast<const char*>(e.settings.TextFileName.data());
+    setup.code_page = e.settings.CodePage;
+  }
+  fs::current_path(previous, error);
+  return setup;
+}
+
+std::string ReadHostBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ToolError(path.string() + ": cannot be read");
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return std::move(bytes).str();
+}
+
+fs::path FindInFolder(const fs::path& folder, const std::string& dos_name) {
+  std::error_code error;
+  const std::string wanted = Upper(dos_name);
+  fs::path found;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name == dos_name) return entry.path();
+    if (found.empty() && Upper(name) == wanted) found = entry.path();
+  }
+  return found;
+}
+
+FolderCopy CopyGameFolder(const fs::path& from, const fs::path& to, SourceEncoding encoding) {
+  FolderCopy copy;
+  const GameSetup setup = ReadGameSetup(from);
+  const fs::path text = setup.text_file.empty() ? fs::path() : FindInFolder(from, setup.text_file);
+  for (const auto& entry : fs::directory_iterator(from)) {
+    if (!entry.is_regular_file()) continue;
+    const fs::path target = to / entry.path().filename();
+    if (text.empty() || entry.path() != text) {
+      fs::copy_file(entry.path(), target);
+      continue;
+    }
+    std::string bytes = ReadHostBytes(entry.path());
+    if (!IsPlainText(bytes)) {  // sealed: in its code page already
+      WriteHostFile(target.string(), bytes);
+      continue;
+    }
+    CodePageText converted = ToCodePage(std::move(bytes), setup.code_page, encoding);
+    for (const SourceProblem& problem : converted.problems) {
+      copy.problems.push_back(ProblemLine(entry.path().filename().string(), problem));
+    }
+    copy.converted = converted.from_utf8;
+    WriteHostFile(target.string(), converted.bytes);
+  }
+  return copy;
+}
+
+bool TakeSourceOption(const std::vector<std::string>& arguments, size_t& i,
+                      SourceOptions& options) {
+  const std::string& argument = arguments[i];
+  std::string value;
+  std::string name;
+  for (const char* option : {"--encoding", "--code-page"}) {
+    if (argument == option) {
+      if (i + 1 == arguments.size()) throw ToolError(argument + " needs a value");
+      name = option;
+      value = arguments[++i];
+    } else if (argument.rfind(std::string(option) + "=", 0) == 0) {
+      name = option;
+      value = argument.substr(name.size() + 1);
+    }
+  }
+  if (name.empty()) return false;
+  if (name == "--encoding") {
+    options.encoding = ParseEncoding(value);
+  } else if (value == "437" || value == "852" || value == "867") {
+    options.code_page = static_cast<uint16_t>(std::stoi(value));
+  } else {
+    throw ToolError("--code-page takes 437, 852 or 867, not \"" + value + "\"");
+  }
+  return true;
+}
+
+uint16_t CodePageFor(const std::string& path, const SourceOptions& options) {
+  if (options.code_page != 0) return options.code_page;
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  return ReadGameSetup(folder).code_page;
+}
+
+}  // namespace vellumor::tool
