@@ -70,7 +70,7 @@ std::string Plain(const uint8_t* bytes, size_t length) {
 // The message with the name a report is about, where the engine's state at the report still
 // holds it: "Variable not found: HAVE_LMAP".
 std::string NamedMessage(const Engine& e, const std::string& where, const std::string& what,
-                         const std::string& plain) {
+                         const GameText& plain) {
   std::string name;
   const Strings& s = e.strings;
   const size_t at = static_cast<size_t>(std::max<int32_t>(e.reader.TextPos, 0));
@@ -173,7 +173,7 @@ class ListedReports : public ReportPolicy {
 
   std::vector<ListedReport> reports;
   std::string setup_bytes;  // SETUP.INI, for the lines of its reports
-  std::string plain;        // the game text, for the names of the reports
+  GameText plain;           // the game text, for the names of the reports
   bool in_setup = true;     // reports are about SETUP.INI until the game text file is named
   bool loading = true;
   bool checking = false;  // cascades are followed in the syntax check only
@@ -225,26 +225,6 @@ std::string ReadHostFile(const std::string& dos_name) {
   return bytes.str();
 }
 
-// The game text file's bytes, deciphered as the engine deciphers them: the reports take the
-// names they are about from it. Empty when it cannot be read, which the engine reports.
-std::string PlainText(const std::string& dos_name) {
-  const auto path = FindHostPath(dos_name);
-  if (!path) return "";
-  std::string bytes;
-  try {
-    bytes = ReadHostBytes(*path);
-  } catch (const ToolError&) {
-    return "";
-  }
-  if (bytes.size() < 4) return bytes;
-  uint8_t stored[4];
-  std::copy_n(reinterpret_cast<const uint8_t*>(bytes.data()), 4, stored);
-  GameKey key{};
-  for (size_t i = 0; i < 4; ++i) key[i] = static_cast<uint8_t>(stored[i] ^ "TEXT"[i]);
-  Reader::Cipher(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size(), 0, key);
-  return bytes;
-}
-
 // A game text in UTF-8 is checked as the engine will read it, in its code page: a scratch
 // folder holds it beside a copy of SETUP.INI, and is the current directory while it lives. The
 // lines stay those of the source.
@@ -258,14 +238,17 @@ class ConvertedGame {
     }
   }
   // Converts the game text `dos_name` of the current directory when it is UTF-8; its problems
-  // become reports.
+  // become reports. `plain` is the text as read, and the converted text afterwards.
   void Prepare(const std::string& dos_name, uint16_t code_page, const SourceOptions& options,
-               ListedReports& reports) {
+               ListedReports& reports, GameText& plain) {
     const auto path = FindHostPath(dos_name);
     if (!path) return;
-    std::string bytes = PlainText(dos_name);
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") != 0 && bytes.compare(0, 4, "TEXT") != 0) return;
-    CodePageText text = ToCodePage(std::move(bytes), code_page, options.encoding);
+    if (!plain.StartsWith("\xEF\xBB\xBF") && !plain.StartsWith("TEXT")) return;
+    // A text of ASCII alone is the same in every encoding; most are, and are never held whole.
+    bool high = false;
+    for (size_t i = 0; i < plain.size() && !high; ++i) high = (plain[i] & 0x80) != 0;
+    if (!high) return;
+    CodePageText text = ToCodePage(plain.substr(0), code_page, options.encoding);
     if (!text.from_utf8) return;
     for (const SourceProblem& problem : text.problems) {
       ListedReport report;
@@ -281,7 +264,9 @@ class ConvertedGame {
     folder_ = *folder;
     previous_ = std::filesystem::current_path();
     const std::filesystem::path host = *path;
-    WriteHostFile((folder_ / host.filename()).string(), text.bytes);
+    const std::string converted = (folder_ / host.filename()).string();
+    WriteHostFile(converted, text.bytes);
+    plain = GameText::OfFile(converted);
     if (const auto setup = FindHostPath("SETUP.INI")) {
       std::filesystem::copy_file(*setup, folder_ / std::filesystem::path(*setup).filename());
     }
@@ -359,7 +344,10 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
     const std::string text_file = file_name.empty() ? setup.text_file : file_name;
     const uint16_t code_page =
         options.source.code_page != 0 ? options.source.code_page : setup.code_page;
-    if (!text_file.empty()) converted.Prepare(text_file, code_page, options.source, reports);
+    if (!text_file.empty()) {
+      if (const auto path = FindHostPath(text_file)) reports.plain = GameText::OfFile(*path);
+      converted.Prepare(text_file, code_page, options.source, reports, reports.plain);
+    }
   }
 
   BatchFrontEnd front_end;
@@ -373,7 +361,6 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
       std::copy(file_name.begin(), file_name.end(), e.settings.TextFileName.begin());
     }
     reports.in_setup = false;
-    reports.plain = PlainText(reinterpret_cast<const char*>(e.settings.TextFileName.data()));
     e.loader.InitText();
   } catch (const CannotLoad&) {
     PrintReports(reports, options);

@@ -17,7 +17,7 @@ bool IsBlank(char c) {
 
 // The end of the section whose body begins at `body`: the next "[", or the end of the text
 // (a byte 26 ends the text for the engine).
-size_t SectionEnd(const std::string& plain, size_t body) {
+size_t SectionEnd(const GameText& plain, size_t body) {
   const size_t end = plain.find_first_of("[\x1A", body);
   return end == std::string::npos ? plain.size() : end;
 }
@@ -27,7 +27,7 @@ std::vector<CheckWarning> UnclosedInfoTexts(const CheckedGame& game) {
   std::vector<CheckWarning> warnings;
   const int32_t info = game.engine->layout.InfoPos;
   if (info <= 0) return warnings;
-  const std::string& plain = *game.plain;
+  const GameText& plain = *game.plain;
   const size_t end = SectionEnd(plain, static_cast<size_t>(info));
   for (size_t at = static_cast<size_t>(info); at < end;) {
     const size_t equals = plain.find('=', at);
@@ -57,7 +57,7 @@ std::vector<CheckWarning> UnclosedInfoTexts(const CheckedGame& game) {
       at = close + 1;
       continue;
     }
-    warnings.push_back({game.text_file, LineAt(plain, equals),
+    warnings.push_back({game.text_file, plain.LineAt(equals),
                         "the [INFO] text of " + plain.substr(key_start, equals + 1 - key_start) +
                             " does not close its parentheses: when it is shown, it runs on "
                             "into what follows"});
@@ -71,7 +71,7 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
   std::vector<CheckWarning> warnings;
   const int32_t body = game.engine->layout.EqualWordsPos;
   if (body <= 0) return warnings;
-  const std::string& plain = *game.plain;
+  const GameText& plain = *game.plain;
   const size_t end = SectionEnd(plain, static_cast<size_t>(body));
   // The lines of the section with something on them, and whether the entry they belong to is
   // still open at their end.
@@ -88,7 +88,7 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
     if (has_content) {
       const bool starts_entry = line.find('=') != std::string::npos;
       if (open_entry && open_has_equals && starts_entry) {
-        warnings.push_back({game.text_file, LineAt(plain, open_line_at),
+        warnings.push_back({game.text_file, plain.LineAt(open_line_at),
                             "this [EQUALWORDS] entry does not end with ';', so the next line "
                             "joins it"});
       }
@@ -102,7 +102,7 @@ std::vector<CheckWarning> EqualWordsWithoutEnd(const CheckedGame& game) {
     line_start = line_end + 1;
   }
   if (open_entry) {
-    warnings.push_back({game.text_file, LineAt(plain, open_line_at),
+    warnings.push_back({game.text_file, plain.LineAt(open_line_at),
                         "the last [EQUALWORDS] entry does not end with ';': the engine reports "
                         "the end of the part at every command"});
   }
@@ -172,13 +172,6 @@ int SetupLineNow(Engine& e, const std::string& setup_bytes) {
   const size_t before = std::min(static_cast<size_t>(at - 1), setup_bytes.size());
   return 1 + static_cast<int>(std::count(setup_bytes.begin(),
                                          setup_bytes.begin() + static_cast<long>(before), '\n'));
-}
-
-int LineAt(const std::string& plain, size_t position) {
-  position = std::min(position, plain.size());
-  const auto end = plain.begin() + static_cast<long>(position);
-  const auto stop = std::find(plain.begin(), end, '\x1A');
-  return 1 + static_cast<int>(std::count(plain.begin(), stop, '\n'));
 }
 
 const std::vector<WarningCheck>& WarningChecks() {

@@ -1,8 +1,8 @@
 #include "tools/game_source.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
 
 #include "engine/engine.h"
 #include "platform/host_services/environment.h"
@@ -85,11 +85,15 @@ GameSetup ReadGameSetup(const fs::path& folder) {
 }
 
 std::string ReadHostBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Read at once into a string of the file's size: a game text may be large, and is held once.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw ToolError(path.string() + ": cannot be read");
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return std::move(bytes).str();
+  const std::streamoff size = in.tellg();
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in) throw ToolError(path.string() + ": cannot be read");
+  return bytes;
 }
 
 fs::path FindInFolder(const fs::path& folder, const std::string& dos_name) {
