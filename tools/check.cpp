@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -26,6 +25,13 @@ namespace {
 // The engine's screen is kept, not shown; Shift is never held, and a key the engine waits for
 // (the pause behind a shown integrity code) is Enter. The check looks at the Shift keys between
 // the steps of its walk: each look is passed on, so that the walk can be followed.
+// Told of each look at the Shift keys.
+class ShiftLooks {
+ public:
+  virtual ~ShiftLooks() = default;
+  virtual void Look() = 0;
+};
+
 class BatchFrontEnd : public FrontEnd {
  public:
   void ShowOutput(std::string_view bytes, const TextScreen&) override { screen.append(bytes); }
@@ -35,14 +41,14 @@ class BatchFrontEnd : public FrontEnd {
     return key;
   }
   uint8_t ShiftFlags() override {
-    if (on_shift_look) on_shift_look();
+    if (on_shift_look != nullptr) on_shift_look->Look();
     return 0;
   }
   void Tone(int, int) override {}
   void Delay(int) override {}
 
   std::string screen;
-  std::function<void()> on_shift_look;
+  ShiftLooks* on_shift_look = nullptr;
 };
 
 // Thrown by a report that leaves the game unloaded: going on would only repeat it.
@@ -99,6 +105,15 @@ std::string NamedMessage(const Engine& e, const std::string& where, const std::s
   } else if ((what == "Bad character." || what == "Bad control character.") && at >= 1 &&
              at <= plain.size()) {
     name = "'" + plain.substr(at - 1, 1) + "'";
+  } else if (what == "Bad syntax." && where == "void CheckSyntax()" && at >= 1 &&
+             at <= plain.size()) {
+    // The pattern character that the walk refused, named as the author typed it.
+    const char c = plain[at - 1];
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) {
+      return "Bad character (byte " + std::to_string(static_cast<unsigned char>(c)) +
+             ") in a pattern";
+    }
+    return std::string("Bad character '") + c + "' in a pattern";
   } else if (what == "Invalid character in text file." && at >= 1 && at <= plain.size()) {
     name = "byte " + std::to_string(static_cast<unsigned char>(plain[at - 1]));
   }
@@ -245,9 +260,7 @@ class ConvertedGame {
     if (!path) return;
     if (!plain.StartsWith("\xEF\xBB\xBF") && !plain.StartsWith("TEXT")) return;
     // A text of ASCII alone is the same in every encoding; most are, and are never held whole.
-    bool high = false;
-    for (size_t i = 0; i < plain.size() && !high; ++i) high = (plain[i] & 0x80) != 0;
-    if (!high) return;
+    if (!plain.HasHighBytes()) return;
     CodePageText text = ToCodePage(plain.substr(0), code_page, options.encoding);
     if (!text.from_utf8) return;
     for (const SourceProblem& problem : text.problems) {
@@ -378,7 +391,13 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
   reports.loading = false;
 
   e.places.ResetGame();
-  front_end.on_shift_look = [&] { reports.WalkStep(e); };
+  struct Steps : ShiftLooks {
+    Steps(ListedReports& r, const Engine& engine) : reports(r), e(engine) {}
+    void Look() override { reports.WalkStep(e); }
+    ListedReports& reports;
+    const Engine& e;
+  } steps(reports, e);
+  front_end.on_shift_look = &steps;
   reports.checking = true;
   e.syntax.CheckSyntax();
   reports.checking = false;
@@ -444,9 +463,12 @@ const Command& CheckCommand() {
       "\"(N more reports follow from it)\". --all lists every report in the engine's order.\n"
       "--verbose adds the engine routine that found each report, in parentheses.\n"
       "Warnings (\"warning:\") tell what the engine's check does not read: [INFO] texts that\n"
-      "do not close, [EQUALWORDS] entries without their ';', saved games longer than SAVE\n"
-      "can write, and for a FILE, the SETUP.INI beside it. --strict makes a warning count as\n"
-      "a report for the exit code.\n"
+      "do not close, [EQUALWORDS] entries without their ';', [FKEYS] texts over 30\n"
+      "characters, saved games longer than SAVE can write, and for a FILE, the SETUP.INI\n"
+      "beside it; and what play shows too late: places no GO reaches from the start, patterns\n"
+      "that an earlier one always takes first, variables set but never tested or tested but\n"
+      "never set, a block whose '}' is missing (at the line it opened). --strict makes a\n"
+      "warning count as a report for the exit code.\n"
       "A game text in UTF-8 is checked in the code page that SETUP.INI sets (or --code-page\n"
       "N); each letter the page lacks is a report FILE:LINE:COLUMN (--encoding: see seal).\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",

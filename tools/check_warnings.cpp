@@ -1,11 +1,16 @@
 #include "tools/check_warnings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "engine/engine.h"
 #include "platform/pc/dos_names.h"
+#include "tools/game_outline.h"
 #include "tools/save_size.h"
 
 namespace vellumor::tool {
@@ -154,12 +159,239 @@ std::vector<CheckWarning> SetupBeside(const CheckedGame& game) {
   return warnings;
 }
 
-// SAVE writes into the engine's string buffer: a game with many or long variable names and place
-// names can pass it.
-std::vector<CheckWarning> SavesThatDoNotFit(const CheckedGame& game) {
-  const std::string text = SaveSizeWarning(*game.engine);
-  if (text.empty()) return {};
-  return {{game.text_file, 0, text}};
+// What the outline of the game shows: blocks that do not close, places that no move reaches,
+// patterns that an earlier one always takes first, variables set but never tested or tested
+// but never set.
+class OutlineFindings : public OutlineVisitor {
+ public:
+  void Section(const OutlineSection& section) override {
+    lines_.clear();
+    if (section.kind != OutlineSection::Kind::Place) {
+      current_ = kNone;
+      return;
+    }
+    // The section search sees 33 characters, brackets included: no longer name is ever a place.
+    if (section.name.size() <= 31) longest_place = std::max(longest_place, section.name.size());
+    current_ = Index(section.name);
+    if (!defined_[current_]) {
+      defined_[current_] = true;
+      header_[current_] = section.header;
+    }
+  }
+  void Description(const OutlineSection&, const OutlineScript& script) override { Edges(script); }
+  void PatternLine(const OutlineSection&, const OutlineLine& line) override {
+    Edges(line.script);
+    for (const OutlinePattern& pattern : line.patterns) {
+      for (const Earlier& earlier : lines_) {
+        if (earlier.goes_on || !Covers(earlier.pattern, pattern)) continue;
+        shadowed.push_back({line.at, pattern, earlier.at, earlier.pattern});
+        break;
+      }
+    }
+    // Sections of very many lines are compared over their first lines only: the check stays
+    // linear in the size of the game.
+    if (lines_.size() < kMostComparedLines) {
+      for (const OutlinePattern& pattern : line.patterns) {
+        lines_.push_back({line.at, pattern, line.script.goes_on});
+      }
+    }
+  }
+  void VariableSet(std::string_view name, size_t at) override { First(set_, name, at); }
+  void VariableTested(std::string_view name, size_t at) override { First(tested_, name, at); }
+  void UnclosedBlock(size_t at) override { unclosed.push_back(at); }
+
+  // The places that no GO from the start place leads to, by the position of their header.
+  std::vector<std::pair<size_t, std::string>> Unreached(const std::string& start) {
+    std::vector<bool> reached(names_.size(), false);
+    std::vector<uint32_t> todo;
+    const auto reach = [&](uint32_t place) {
+      if (!reached[place]) {
+        reached[place] = true;
+        todo.push_back(place);
+      }
+    };
+    if (const auto found = index_.find(start); found != index_.end()) reach(found->second);
+    // A GO of [FIRSTDO] or [LASTDO] leads from every place.
+    for (const auto& [from, to] : edges_) {
+      if (from == kNone) reach(to);
+    }
+    // The moves by the place they start from, each place's run found by binary search.
+    std::sort(edges_.begin(), edges_.end());
+    while (!todo.empty()) {
+      const uint32_t place = todo.back();
+      todo.pop_back();
+      auto edge = std::lower_bound(edges_.begin(), edges_.end(), std::make_pair(place, 0u));
+      for (; edge != edges_.end() && edge->first == place; ++edge) reach(edge->second);
+    }
+    std::vector<std::pair<size_t, std::string>> unreached;
+    for (uint32_t i = 0; i < names_.size(); ++i) {
+      if (defined_[i] && !reached[i]) unreached.emplace_back(header_[i], *names_[i]);
+    }
+    return unreached;
+  }
+
+  struct Shadowed {
+    size_t at;
+    OutlinePattern pattern;
+    size_t earlier_at;
+    OutlinePattern earlier;
+  };
+  std::vector<Shadowed> shadowed;
+  std::vector<size_t> unclosed;
+  size_t longest_place = 0;
+  const auto& Set() const { return set_; }
+  const auto& Tested() const { return tested_; }
+
+ private:
+  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr size_t kMostComparedLines = 2000;
+  struct Earlier {
+    size_t at;
+    OutlinePattern pattern;
+    bool goes_on;
+  };
+
+  using Firsts = std::map<std::string, size_t, std::less<>>;
+  static void First(Firsts& firsts, std::string_view name, size_t at) {
+    if (!name.empty() && firsts.find(name) == firsts.end()) firsts.emplace(name, at);
+  }
+
+  // An earlier pattern takes every command that a later one matches: a prefix that the later
+  // one begins with, or the same whole command.
+  static bool Covers(const OutlinePattern& earlier, const OutlinePattern& later) {
+    if (earlier.prefix) return later.text.compare(0, earlier.text.size(), earlier.text) == 0;
+    return !later.prefix && later.text == earlier.text;
+  }
+
+  uint32_t Index(const std::string& name) {
+    const auto [it, added] = index_.emplace(name, static_cast<uint32_t>(names_.size()));
+    if (added) {
+      names_.push_back(&it->first);
+      defined_.push_back(false);
+      header_.push_back(0);
+    }
+    return it->second;
+  }
+  void Edges(const OutlineScript& script) {
+    for (const OutlineGoTo& go : script.gotos) edges_.emplace_back(current_, Index(go.target));
+  }
+
+  uint32_t current_ = kNone;  // the place being read; kNone in [FIRSTDO] and [LASTDO]
+  std::unordered_map<std::string, uint32_t> index_;
+  std::vector<const std::string*> names_;  // the keys of index_, by index
+  std::vector<bool> defined_;
+  std::vector<size_t> header_;
+  std::vector<std::pair<uint32_t, uint32_t>> edges_;
+  std::vector<Earlier> lines_;  // of the current section
+  Firsts set_;                  // the first place each is set
+  Firsts tested_;               // the first place each is tested
+};
+
+std::string Shown(const OutlinePattern& pattern) {
+  return "\"" + pattern.text + (pattern.prefix ? "." : "") + "\"";
+}
+
+// The variables of [VARIABLES] with their start values, by name in upper case.
+std::map<std::string, char> DeclaredVariables(const CheckedGame& game) {
+  std::map<std::string, char> declared;
+  const int32_t body = game.engine->layout.VariablesPos;
+  if (body <= 0) return declared;
+  const GameText& plain = *game.plain;
+  const size_t end = SectionEnd(plain, static_cast<size_t>(body));
+  for (size_t at = plain.find('=', static_cast<size_t>(body)); at < end;
+       at = plain.find('=', at + 1)) {
+    size_t begin = at;
+    while (begin > static_cast<size_t>(body) && !IsBlank(plain[begin - 1])) --begin;
+    std::string name;
+    for (size_t i = begin; i < at; ++i) {
+      name += static_cast<char>(std::toupper(static_cast<unsigned char>(plain[i])));
+    }
+    if (!name.empty()) declared.emplace(name, plain[at + 1]);
+  }
+  return declared;
+}
+
+std::vector<CheckWarning> OutlineWarnings(const CheckedGame& game) {
+  std::vector<CheckWarning> warnings;
+  const GameText& plain = *game.plain;
+  OutlineFindings findings;
+  findings.labels = false;
+  WalkOutline(plain, findings);
+  for (const size_t at : findings.unclosed) {
+    const int line = plain.LineAt(at);
+    warnings.push_back({game.text_file, line,
+                        "block opened at line " + std::to_string(line) +
+                            " is not closed: the reports behind it follow from the missing '}'"});
+  }
+  for (const auto& [at, name] : findings.Unreached(StartPlace(plain))) {
+    warnings.push_back({game.text_file, plain.LineAt(at),
+                        "no GO from the start place leads to the place [" + name + "]"});
+  }
+  for (const auto& shadowed : findings.shadowed) {
+    warnings.push_back({game.text_file, plain.LineAt(shadowed.at),
+                        "the pattern " + Shown(shadowed.pattern) +
+                            " never matches: " + Shown(shadowed.earlier) + " of line " +
+                            std::to_string(plain.LineAt(shadowed.earlier_at)) +
+                            " takes every command it would match first"});
+  }
+  for (const auto& [name, start] : DeclaredVariables(game)) {
+    const auto set = findings.Set().find(name);
+    const auto tested = findings.Tested().find(name);
+    if (set != findings.Set().end() && tested == findings.Tested().end()) {
+      warnings.push_back({game.text_file, plain.LineAt(set->second),
+                          "the variable " + name + " is set here but never tested"});
+    } else if (set == findings.Set().end() && tested != findings.Tested().end()) {
+      warnings.push_back({game.text_file, plain.LineAt(tested->second),
+                          "the variable " + name + " is tested here but never set: it keeps " +
+                              "its start value " + std::string(1, start)});
+    }
+  }
+  // SAVE writes into the engine's string buffer: a game with many or long variable names and
+  // place names can pass it.
+  const std::string save =
+      SaveSizeWarning(*game.engine, static_cast<uint16_t>(findings.longest_place));
+  if (!save.empty()) warnings.push_back({game.text_file, 0, save});
+  return warnings;
+}
+
+// A function key takes a text of at most 30 characters, up to its ";" or "!"; the engine
+// reports a longer one when the key is pressed.
+std::vector<CheckWarning> LongFunctionKeyTexts(const CheckedGame& game) {
+  constexpr size_t kMostKeyText = 30;
+  std::vector<CheckWarning> warnings;
+  const int32_t body = game.engine->layout.FKeysPos;
+  if (body <= 0) return warnings;
+  const GameText& plain = *game.plain;
+  const size_t end = SectionEnd(plain, static_cast<size_t>(body));
+  for (size_t at = plain.find('=', static_cast<size_t>(body)); at < end;
+       at = plain.find('=', at + 1)) {
+    size_t begin = at;
+    while (begin > static_cast<size_t>(body) && !IsBlank(plain[begin - 1])) --begin;
+    const std::string key = plain.substr(begin, at - begin);
+    if (key.size() < 2 || std::toupper(static_cast<unsigned char>(key[0])) != 'F') continue;
+    // The text as the engine reads it: line ends as blanks, runs of blanks as one.
+    size_t length = 0;
+    size_t stop = at + 1;
+    bool blank = false;
+    for (; stop < end && plain[stop] != ';' && plain[stop] != '!'; ++stop) {
+      const bool is_blank = IsBlank(plain[stop]);
+      if (!(is_blank && blank)) ++length;
+      blank = is_blank;
+    }
+    if (stop >= end) {
+      warnings.push_back({game.text_file, plain.LineAt(at),
+                          "the text of " + key + " has no ';' or '!' before the end of [FKEYS]"});
+      break;
+    }
+    if (length > kMostKeyText) {
+      warnings.push_back({game.text_file, plain.LineAt(at),
+                          "the text of " + key + " has " + std::to_string(length) +
+                              " characters, more than the 30 a function key takes: pressing it "
+                              "reports \"Too long text.\""});
+    }
+    at = stop;
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -176,10 +408,7 @@ int SetupLineNow(Engine& e, const std::string& setup_bytes) {
 
 const std::vector<WarningCheck>& WarningChecks() {
   static const std::vector<WarningCheck> checks = {
-      SetupBeside,
-      UnclosedInfoTexts,
-      EqualWordsWithoutEnd,
-      SavesThatDoNotFit,
+      SetupBeside, UnclosedInfoTexts, EqualWordsWithoutEnd, LongFunctionKeyTexts, OutlineWarnings,
   };
   return checks;
 }

@@ -1,6 +1,7 @@
 #include "tools/game_text.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/textfile/reader.h"
 
@@ -65,11 +66,42 @@ std::string GameText::substr(size_t at, size_t count) const {
   return out;
 }
 
+std::string_view GameText::Window(size_t at) const {
+  if (at >= size_) return {};
+  (*this)[at];  // makes the block that holds it the last one used
+  const Block& block = blocks_[last_];
+  if (at - block.start >= block.bytes.size()) return {};
+  return std::string_view(block.bytes).substr(at - block.start);
+}
+
 size_t GameText::find(char c, size_t from) const {
-  for (size_t i = from; i < size_; ++i) {
-    if ((*this)[i] == c) return i;
+  for (size_t at = from; at < size_;) {
+    const std::string_view window = Window(at);
+    if (window.empty()) return npos;
+    const size_t found = window.find(c);
+    if (found != std::string_view::npos) return at + found;
+    at += window.size();
   }
   return npos;
+}
+
+bool GameText::HasHighBytes() const {
+  for (size_t at = 0; at < size_;) {
+    const std::string_view window = Window(at);
+    if (window.empty()) return false;
+    // Eight bytes at a time.
+    size_t i = 0;
+    for (; i + 8 <= window.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, window.data() + i, 8);
+      if ((word & 0x8080808080808080ull) != 0) return true;
+    }
+    for (; i < window.size(); ++i) {
+      if ((window[i] & 0x80) != 0) return true;
+    }
+    at += window.size();
+  }
+  return false;
 }
 
 size_t GameText::find(std::string_view text, size_t from) const {
@@ -101,10 +133,10 @@ size_t GameText::rfind(char c, size_t from) const {
 int GameText::LineAt(size_t at) const {
   if (!lines_built_) {
     lines_built_ = true;
-    for (size_t i = 0; i < size_; ++i) {
-      const char c = (*this)[i];
-      if (c == '\x1A') break;
-      if (c == '\n') line_feeds_.push_back(static_cast<uint32_t>(i));
+    size_t end = find('\x1A');
+    if (end == npos) end = size_;
+    for (size_t i = find('\n'); i < end; i = find('\n', i + 1)) {
+      line_feeds_.push_back(static_cast<uint32_t>(i));
     }
   }
   const auto before = std::lower_bound(line_feeds_.begin(), line_feeds_.end(),

@@ -40,6 +40,11 @@ class GameText {
   size_t find_first_of(std::string_view chars, size_t from = 0) const;
   size_t rfind(char c, size_t from = npos) const;
   bool StartsWith(std::string_view text) const { return substr(0, text.size()) == text; }
+  // The bytes from `at` to the end of the block that holds it (empty at the end): for scans
+  // that go a block at a time.
+  std::string_view Window(size_t at) const;
+  // True when a byte above 127 stands in the text.
+  bool HasHighBytes() const;
 
   // The line that holds `at`: 1 plus the line feeds before it, up to the first byte 26, as the
   // engine counts text lines.
