@@ -1,12 +1,20 @@
 #include "tools/game_outline.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
 #include <string_view>
 
 namespace vellumor::tool {
 namespace {
 
 constexpr char kEnd = '\x1A';
+// What ends the plain run of a text: its end, a control sequence, the end of the game text.
+constexpr std::array<bool, 256> kTextStops = [] {
+  std::array<bool, 256> stops{};
+  stops[')'] = stops['\\'] = stops[0x1A] = true;
+  return stops;
+}();
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -209,6 +217,13 @@ class Walk {
     p = SkipBlanks(p);
     ++p;  // the "(", or the character the engine drops in its place
     for (;;) {
+      // The plain letters of the text, a window at a time, up to its next markup or its end.
+      At(p);
+      if (p - window_at_ < window_.size()) {
+        size_t i = p - window_at_;
+        while (i < window_.size() && !kTextStops[static_cast<uint8_t>(window_[i])]) ++i;
+        p = window_at_ + i;
+      }
       const char c = At(p);
       if (c == kEnd) return p;
       ++p;

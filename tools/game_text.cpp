@@ -62,7 +62,13 @@ std::string GameText::substr(size_t at, size_t count) const {
   if (at >= size_) return out;
   const size_t end = count >= size_ - at ? size_ : at + count;
   out.reserve(end - at);
-  for (size_t i = at; i < end; ++i) out.push_back((*this)[i]);
+  while (at < end) {
+    const std::string_view window = Window(at);
+    if (window.empty()) break;
+    const size_t take = std::min(window.size(), end - at);
+    out.append(window.substr(0, take));
+    at += take;
+  }
   return out;
 }
 

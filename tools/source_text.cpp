@@ -152,13 +152,14 @@ CodePageText ToCodePage(std::string source, uint16_t code_page, SourceEncoding e
 std::string CodePageToUtf8(std::string_view text, uint16_t code_page) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, CodePageToUnicode(code_page, byte));
-    }
+  for (size_t at = 0; at < text.size();) {
+    // Runs of ASCII in one go.
+    size_t end = at;
+    while (end < text.size() && static_cast<uint8_t>(text[end]) < 0x80) ++end;
+    out.append(text.substr(at, end - at));
+    if (end == text.size()) break;
+    AppendUtf8(out, CodePageToUnicode(code_page, static_cast<uint8_t>(text[end])));
+    at = end + 1;
   }
   return out;
 }

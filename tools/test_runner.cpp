@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/lines/line_keys.h"
 #include "platform/lines/screen_lines.h"
 #include "tools/command.h"
+#include "tools/coverage.h"
 #include "tools/game_file.h"
 #include "tools/game_source.h"
 #include "tools/text_pattern.h"
@@ -305,7 +307,7 @@ class ScratchGame {
 };
 
 Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& commands,
-                  SourceEncoding encoding) {
+                  SourceEncoding encoding, ScriptObserver* observer = nullptr) {
   ScratchGame scratch(game_dir, encoding);
   RunnerFrontEnd front_end(commands);
   Play play;
@@ -314,6 +316,7 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
     pc.SetProgramDirectory(ProgramFolder());
     pc.SetFixedClock(kTestDate, kTestTime);
     Engine engine(pc);
+    engine.interpreter.observer = observer;
     try {
       play.exit_code = engine.startup.Main();
       play.ended = true;
@@ -396,6 +399,7 @@ std::string WithPauses(const Text& text, size_t from = 0) {
 struct RunOptions {
   bool verbose = false;
   SourceEncoding encoding = SourceEncoding::Auto;
+  CoverageCounts* coverage = nullptr;  // counts what the tests reach, when asked
 };
 
 // Runs one test; prints its failures. True when it passed.
@@ -409,7 +413,7 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
   std::vector<std::string> commands;
   if (!test.from_save.empty()) commands.push_back("load " + test.from_save);
   for (const Step& step : test.steps) commands.push_back(step.command);
-  const Play play = PlayCommands(game_dir, commands, options.encoding);
+  const Play play = PlayCommands(game_dir, commands, options.encoding, options.coverage);
   if (play.error_at_start) {
     std::fputs(play.texts.empty() ? "" : play.texts.front().text.c_str(), stderr);
     throw ToolError(game_dir.string() +
@@ -587,8 +591,8 @@ int Record(const Arguments& arguments, const RunOptions& options) {
 }
 
 const char* kSynopsis =
-    "GAME_DIR FILE... [--verbose] [-k PATTERN] [--list] [--encoding E] | --record GAME_DIR "
-    "COMMANDS";
+    "GAME_DIR FILE... [--verbose] [-k PATTERN] [--list] [--coverage FILE] [--encoding E] | "
+    "--record GAME_DIR COMMANDS";
 
 const char* kHelp =
     "Runs the tests of each FILE on the game in GAME_DIR, each from a fresh start in reader\n"
@@ -602,9 +606,35 @@ const char* kHelp =
     "game cannot be read.\n"
     "-k PATTERN runs only the tests whose names hold a match of PATTERN (RE2 syntax); --list\n"
     "lists the tests (FILE:LINE: NAME) instead of running them. --verbose shows the whole text.\n"
+    "--coverage FILE counts the places described, the pattern lines run and the branches of\n"
+    "the conditions taken over all the tests, writes them to FILE as an lcov tracefile (for\n"
+    "genhtml) and prints a summary with the places and pattern lines never reached.\n"
     "--record plays the commands of COMMANDS (one a line) and writes a test file that checks\n"
     "every line of the game's own text (not the start-up trace with its integrity code).\n"
     "A game text in UTF-8 is played in its code page (--encoding: see seal).\n";
+
+// Writes the tracefile of what the tests reached and gives the summary. The positions are those
+// of the game text as the engine read it, in its code page.
+std::string CoverageOf(const fs::path& game_dir, const CoverageCounts& counts,
+                       const std::string& tracefile, SourceEncoding encoding) {
+  const GameSetup setup = ReadGameSetup(game_dir);
+  const fs::path source = FindInFolder(game_dir, setup.text_file);
+  if (source.empty()) return "";
+  GameText text = GameText::OfFile(source.string());
+  std::string shown_source = fs::absolute(source).string();
+  std::ifstream head_file(source, std::ios::binary);
+  char head[4] = {};
+  head_file.read(head, sizeof head);
+  const std::string_view head_text(head, static_cast<size_t>(head_file.gcount()));
+  if (head_text != "TEXT" && head_text.substr(0, 3) != "\xEF\xBB\xBF") {
+    // A sealed game: genhtml is shown its plain text, written beside the tracefile.
+    shown_source = fs::absolute(tracefile).string() + "." + source.filename().string();
+    WriteHostFile(shown_source, CodePageToUtf8(text.substr(0), setup.code_page));
+  } else if (text.HasHighBytes()) {
+    text = GameText::OfBytes(ToCodePage(text.substr(0), setup.code_page, encoding).bytes);
+  }
+  return WriteCoverage(text, counts, shown_source, source.filename().string(), tracefile).text;
+}
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "vellumor-tool: test: %s\n\nUsage: vellumor-tool test %s\n\n%s",
@@ -617,6 +647,7 @@ int RunTests(const Arguments& arguments) {
   bool list = false;
   bool record = false;
   std::optional<TextPattern> name_pattern;
+  std::string coverage_file;
   Arguments rest;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
@@ -628,6 +659,13 @@ int RunTests(const Arguments& arguments) {
       options.verbose = true;
     } else if (argument == "--list") {
       list = true;
+    } else if (argument == "--coverage" || argument.rfind("--coverage=", 0) == 0) {
+      if (argument == "--coverage") {
+        if (i + 1 == arguments.size()) return Usage("--coverage needs a FILE for the tracefile");
+        coverage_file = arguments[++i];
+      } else {
+        coverage_file = argument.substr(11);
+      }
     } else if (argument == "--record") {
       if (i != 0) throw ToolError("--record comes first: test --record GAME_DIR COMMANDS");
       record = true;
@@ -673,6 +711,8 @@ int RunTests(const Arguments& arguments) {
     return kExitOk;
   }
   QuietChildren();
+  CoverageCounts counts;
+  if (!coverage_file.empty()) options.coverage = &counts;
   int passed = 0;
   int failed = 0;
   for (const auto& [file, tests] : files) {
@@ -685,6 +725,9 @@ int RunTests(const Arguments& arguments) {
         std::printf("%s:%d: test \"%s\" failed\n", file.c_str(), test.line, test.name.c_str());
       }
     }
+  }
+  if (!coverage_file.empty()) {
+    std::fputs(CoverageOf(game_dir, counts, coverage_file, options.encoding).c_str(), stdout);
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed > 0 ? kExitMismatch : kExitOk;

@@ -185,5 +185,41 @@ TEST(TestRunner, RunsAndListsTheTestsWhoseNamesMatchAndNamesAnUnknownOption) {
       << unknown.err;
 }
 
+// Coverage of a game whose tests reach two of its three places, three of its five pattern lines
+// and one branch of each of its two conditions.
+TEST(TestRunner, CoverageCountsWhatTheTestsReachAsAnLcovTracefile) {
+  TempDir dir;
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT",
+            "TEXTFILEFFFFFFFF\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n"  // 1 to 3
+            "[VARIABLES]\r\nLIT=0\r\n"                              // 4, 5
+            "[HALL]\r\n{ M (A hall\\?(LIT)(, bright).) }\r\n"       // 6, 7
+            "OPEN: I (LIT) M (Open.) E M (Too dark.)\r\n"           // 8
+            "NORTH: G YARD\r\n"                                     // 9
+            "LIGHT: { L LIT = 1 M (Lit.) }\r\n"                     // 10
+            "[YARD]\r\n{ M (A yard.) }\r\nSOUTH: G HALL\r\n"        // 11 to 13
+            "[ATTIC]\r\n{ M (Dust.) }\r\n");                        // 14, 15
+  dir.Write("t.test", "* dark\n> open\nToo dark.\n* out\n> north\nA yard.\n");
+  const auto run = RunProgram(
+      "vellumor-tool", {"test", "--coverage", "cov.info", dir.path(), "t.test"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out,
+            "coverage: places 2 of 3, pattern lines 2 of 4, branches 2 of 4\n"
+            "GAME.TXT:10: the pattern line LIGHT: never runs\n"
+            "GAME.TXT:13: the pattern line SOUTH: never runs\n"
+            "GAME.TXT:14: the place [ATTIC] is never described\n"
+            "2 passed, 0 failed\n");
+  // HALL is described three times (at both starts, and again after OPEN), YARD once; the
+  // condition of the description fails three times, that of OPEN once.
+  EXPECT_EQ(dir.Read("cov.info"),
+            "TN:\nSF:" + dir.path() +
+                "/GAME.TXT\n"
+                "FN:6,HALL\nFNDA:3,HALL\nFN:11,YARD\nFNDA:1,YARD\nFN:14,ATTIC\nFNDA:0,ATTIC\n"
+                "FNF:3\nFNH:2\n"
+                "BRDA:7,0,0,0\nBRDA:7,0,1,3\nBRDA:8,0,0,0\nBRDA:8,0,1,1\nBRF:4\nBRH:2\n"
+                "DA:7,3\nDA:8,1\nDA:9,1\nDA:10,0\nDA:12,1\nDA:13,0\nDA:15,0\nLF:7\nLH:4\n"
+                "end_of_record\n");
+}
+
 }  // namespace
 }  // namespace vellumor
