@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """The authors' tools on a big game against the engine's own DEBUG=ON check.
 
   bench/authors_tools.py [--build build] [--size 16000000] [--repeat 9]

@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Whole-run benchmarks of the engine, side by side with dfrotz and with one read+XOR pass.
 
 Every figure is the best of several runs (the machine is shared; the best run is the one least
@@ -24,7 +24,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
-#The ring world lives beside the project(shared / bench / ring), seen from a checkout or a worktree.
+# The ring world lives beside the project (shared/bench/ring), seen from a checkout or a worktree.
 RING_CANDIDATES = [os.path.join(SOURCE, *up, "shared", "bench", "ring") for up in ([".."], ["..", ".."])]
 MB = 1000 * 1000
 WALK_TURNS = 2000
@@ -75,13 +75,8 @@ class Results:
         self.lines = []
 
     def add(self, name, value, unit, bound=None, holds=None, note=""):
-        self.lines.append({
-  "name" : name,
-           "value" : round(value, 6) if isinstance (value, float) else value,
-                     "unit" : unit,
-                              "bound" : bound,
-                                        "holds" : holds,
-                                                  "note" : note})
+        self.lines.append({"name": name, "value": round(value, 6) if isinstance(value, float) else value,
+                           "unit": unit, "bound": bound, "holds": holds, "note": note})
         verdict = "" if holds is None else ("  ok" if holds else "  MISSED")
         shown = f"{value:.4g}" if isinstance(value, float) else str(value)
         print(f"  {name:<44} {shown:>14} {unit:<12} {bound or '':<28}{verdict}", flush=True)
@@ -119,7 +114,7 @@ def main():
     frotz_quit = os.path.join(work, "quit.cmd")
     write_file(frotz_quit, "quit\ny\n")
 
-#The ring world, ours against dfrotz.
+    # The ring world, ours against dfrotz.
     print("ring world (ours against dfrotz)")
     ring = os.path.join(work, "ring")
     if not args.ring:
@@ -153,7 +148,7 @@ def main():
             results.add("ring start and exit instructions, dfrotz", frotz_i, "instructions")
             results.add("ring start and exit instructions, ours / dfrotz", ours_i / frotz_i, "x")
 
-#Big games : load, the syntax check and a walk of far jumps, against one read + XOR pass.
+    # Big games: load, the syntax check and a walk of far jumps, against one read+XOR pass.
     sizes = [int(s) for s in args.sizes.split(",")]
     per_mb = {"start": [], "check": [], "start instructions": []}
     for size in sizes:
@@ -176,8 +171,8 @@ def main():
         if start_i:
             per_mb["start instructions"].append((start_i - (ring_instructions or 0)) / mb)
             results.add(f"{size} MB start and exit instructions", start_i, "instructions")
-#The cost that does not grow with the file(the ring's start) is left out of the per-MB
-#figures : they show how the work on the file grows.
+        # The cost that does not grow with the file (the ring's start) is left out of the per-MB
+        # figures: they show how the work on the file grows.
         per_mb["start"].append((start - ours_start) / mb)
         per_mb["check"].append((check - ours_start) / mb)
         results.add(f"{size} MB read+XOR pass", pass_time * 1000, "ms")

@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Bounds of reader mode and the authors' test runner, on the demo's walkthrough.
 
 1. Reader mode (vellumor --lines) writes at most 1.5 times the UTF-8 text that appears on the
@@ -91,16 +91,15 @@ def main():
     for name in os.listdir(DEMO):
         with open(os.path.join(DEMO, name), "rb") as src, open(os.path.join(scratch, name), "wb") as dst:
             dst.write(src.read())
-#One more Enter behind every command answers the pause after a message, or enters an empty
-#command where there was none : the same keys in both runs.
+    # One more Enter behind every command answers the pause after a message, or enters an empty
+    # command where there was none: the same keys in both runs.
     lines_input = "".join(c + "\n\n" for c in cmds).encode("utf-8")
     plain_input = b"".join(plain_keys(c) + b"\r\r" for c in cmds)
     lines_out = run([ENGINE, "--lines", "."], lines_input, {}, scratch)
     for name in os.listdir(scratch):
         if name.upper().endswith(".TSG"):
             os.remove(os.path.join(scratch, name))
-    plain_out = run([ENGINE, "."], plain_input, {
-  "VELLUMOR_CONSOLE" : "plain"}, scratch)
+    plain_out = run([ENGINE, "."], plain_input, {"VELLUMOR_CONSOLE": "plain"}, scratch)
     subprocess.run(["rm", "-rf", scratch])
     shown = screen_text_bytes(plain_out)
     ratio = len(lines_out) / shown

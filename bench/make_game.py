@@ -1,21 +1,14 @@
-#!/ usr / bin / env python3
-""
-    "Writes a big game for the benchmarks: a plain game text of about SIZE bytes and a walk.
+#!/usr/bin/env python3
+"""Writes a big game for the benchmarks: a plain game text of about SIZE bytes and a walk.
 
-    The game is a ring of places,
-    each with a description and three ways out
-    : NORTH and SOUTH to its neighbours and FAR to the place half the ring away,
-      whose section stands half the file before or
-          behind it
-                  .A walk of FAR steps therefore jumps across the whole file at every
-                      turn and visits far more places than the place cache holds.Seal the text
-                          with `vellumor -
-              tool seal`
-                      .
+The game is a ring of places, each with a description and three ways out: NORTH and SOUTH to
+its neighbours and FAR to the place half the ring away, whose section stands half the file
+before or behind it. A walk of FAR steps therefore jumps across the whole file at every turn
+and visits far more places than the place cache holds. Seal the text with `vellumor-tool seal`.
 
-                  Usage : make_game.py SIZE_BYTES OUT_DIR[TURNS] Writes OUT_DIR /
-                  GAME.PLN(plain),
-      OUT_DIR / SETUP.INI and OUT_DIR / walk.keys(TURNS far steps, then EXIT); DEBUG=ON goes into OUT_DIR/SETUP.DBG for the syntax check runs.
+Usage: make_game.py SIZE_BYTES OUT_DIR [TURNS]
+Writes OUT_DIR/GAME.PLN (plain), OUT_DIR/SETUP.INI and OUT_DIR/walk.keys (TURNS far steps,
+then EXIT); DEBUG=ON goes into OUT_DIR/SETUP.DBG for the syntax check runs.
 """
 import os
 import sys

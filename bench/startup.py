@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """Start-up of the engine side by side with dfrotz on the ring world: a start to the first prompt
 and a start to the first prompt and exit, on the plain console and in a terminal.
 
@@ -35,8 +35,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(HERE)
 RING_CANDIDATES = [os.path.join(SOURCE, *up, "shared", "bench", "ring") for up in ([".."], ["..", ".."])]
 
-#The keys of a start, the first prompt and the exit; an empty input ends each program at its
-#first prompt(the engine takes the end of its input as a break, dfrotz as the end of the game).
+# The keys of a start, the first prompt and the exit; an empty input ends each program at its
+# first prompt (the engine takes the end of its input as a break, dfrotz as the end of the game).
 ENGINE_EXIT = b"exit\r"
 DFROTZ_EXIT = b"quit\ny\n"
 DFROTZ_ARGS = ["-q", "-m", "-p", "-w", "80", "-h", "24"]
@@ -141,14 +141,9 @@ class Results:
 
     def add(self, name, value, unit, bound=None, note=""):
         holds = None if bound is None or value is None else value <= bound
-        self.lines.append({
-  "time" : self.stamp, "commit" : self.commit, "engine" : self.engine,
-      "name" : name,
-               "value" : round(value, 4) if isinstance (value, float) else value,
-                         "unit" : unit,
-                                  "bound" : bound,
-                                            "holds" : holds,
-                                                      "note" : note})
+        self.lines.append({"time": self.stamp, "commit": self.commit, "engine": self.engine, "name": name,
+                           "value": round(value, 4) if isinstance(value, float) else value,
+                           "unit": unit, "bound": bound, "holds": holds, "note": note})
         verdict = "" if holds is None else ("  ok" if holds else "  MISSED")
         shown = "n/a" if value is None else (f"{value:,.3f}" if isinstance(value, float) else f"{value:,}")
         limit = "" if bound is None else f"  (bound {bound:,.3f})" if isinstance(bound, float) else f"  (bound {bound:,})"
@@ -177,7 +172,7 @@ def main():
             sys.exit(f"startup.py: {path} is missing")
 
     with tempfile.TemporaryDirectory() as work:
-#The engine plays a copy of the game, so that nothing of the shared folder can change.
+        # The engine plays a copy of the game, so that nothing of the shared folder can change.
         game = os.path.join(work, "ring")
         os.mkdir(game)
         for name in ("SETUP.INI", "RING.TXT"):
@@ -200,17 +195,16 @@ def main():
             for program in (engine, dfrotz):
                 counted[program.name, "prompt"] = instructions(program, empty)
                 counted[program.name, "exit"] = instructions(program, keys[program.name])
-#The bound is on the whole start and exit; the first prompt alone is for reading.
+            # The bound is on the whole start and exit; the first prompt alone is for reading.
             for stage in ("prompt", "exit"):
                 theirs = counted["dfrotz", stage]
                 results.add(f"startup.{stage}.instructions.dfrotz", theirs, "instr")
                 results.add(f"startup.{stage}.instructions.vellumor", counted["vellumor", stage],
                             "instr", bound=theirs if stage == "exit" else None)
 
-#Runs take turns, so that a busy moment of the machine meets both programs.
+        # Runs take turns, so that a busy moment of the machine meets both programs.
         times = {engine.name: [], dfrotz.name: []}
-        rss = {
-  engine.name : [], dfrotz.name : []}
+        rss = {engine.name: [], dfrotz.name: []}
         for _ in range(args.runs):
             for program in (engine, dfrotz):
                 times[program.name].append(wall(program, keys[program.name]))

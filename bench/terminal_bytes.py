@@ -1,4 +1,4 @@
-#!/ usr / bin / env python3
+#!/usr/bin/env python3
 """How many bytes the terminal front ends write: the demo played in an 80 x 25 pseudo-terminal
 with a fixed key script, its output read back through a small terminal model that counts the
 cells whose content changes.
@@ -73,8 +73,8 @@ class Terminal:
         return [[(" ", None)] * self.columns for _ in range(self.rows)]
 
     def cell_value(self, char):
-#What the cell shows : a blank only its background; a block its upper and lower half,
-#however it was written; any other character its colours as well.
+        # What the cell shows: a blank only its background; a block its upper and lower half,
+        # however it was written; any other character its colours as well.
         if char == " ":
             return (char, self.bg)
         halves = {"\u2580": (self.fg, self.bg), "\u2584": (self.bg, self.fg),
@@ -303,8 +303,8 @@ class Run:
             os.execve(binary, [binary, demo], env)
         os.close(slave)
         self.terminal = Terminal(COLUMNS, ROWS)
-#Per phase(the count of alternate - screen entries : 1 the engine, 2 the title, 3 on the
-#game), bytes written and cells changed.
+        # Per phase (the count of alternate-screen entries: 1 the engine, 2 the title, 3 on the
+        # game), bytes written and cells changed.
         self.bytes = {}
         self.cells = {}
 
@@ -317,8 +317,8 @@ class Run:
                    if before[row][column] != after[row][column])
 
     def take(self, data):
-#The title's frames come one after the other: its changes are counted for each read.
-#Those of the game are counted between the waits for a key(in `type`).
+        # The title's frames come one after the other: its changes are counted for each read.
+        # Those of the game are counted between the waits for a key (in `type`).
         title = self.phase() == "title"
         before = self.snapshot() if title else None
         self.terminal.feed(data)
@@ -384,7 +384,7 @@ def main():
     run = Run(os.path.abspath(os.path.join(options.bin, "vellumor")), os.path.abspath(options.demo))
     figures = {}
 
-#The start and the title : it runs for a while, a key stops it, the stars fly out.
+    # The start and the title: it runs for a while, a key stops it, the stars fly out.
     deadline = time.time() + 20
     while run.phase() != "title" and time.time() < deadline:
         run.read_for(0.05)
@@ -408,8 +408,8 @@ def main():
     figures["letter.max"] = max(letters)
     figures["letter.mean"] = round(sum(letters) / len(letters), 2)
 
-#The same place described again, and an empty Enter after a full screen of scrolling(the
-#screen is cleared by line feeds before each description).
+    # The same place described again, and an empty Enter after a full screen of scrolling (the
+    # screen is cleared by line feeds before each description).
     for letter in b"look":
         run.type(bytes([letter]))
     figures["same.bytes"] = run.type(b"\r")

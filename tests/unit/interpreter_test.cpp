@@ -211,6 +211,7 @@ TEST(Interpreter, AnObserverSeesWhatIsCarriedOutOnly) {
   };
   FakePc fake;
   Engine e{fake.pc};
+  TempDir dir;  // the game text file is written there
   const std::string script = "{ I (A) M (x) E ; L B = 1 }";
   const std::string plain = GameText(kBefore + script + kAfter);
   OpenGameText(e, plain);
