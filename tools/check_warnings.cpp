@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "platform/pc/dos_names.h"
 #include "tools/game_outline.h"
+#include "tools/game_source.h"
 #include "tools/save_size.h"
 
 namespace vellumor::tool {
@@ -128,14 +129,6 @@ class SetupLineReports : public ReportPolicy {
   std::string bytes_;
 };
 
-class Silent : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::Pressed, 13, 0}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
-
 // A game text file checked by its name alone: the SETUP.INI beside it, read as the engine reads
 // it at start-up, and the game text file it names.
 std::vector<CheckWarning> SetupBeside(const CheckedGame& game) {
@@ -146,7 +139,7 @@ std::vector<CheckWarning> SetupBeside(const CheckedGame& game) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   SetupLineReports reports(bytes.str());
-  Silent front_end;
+  QuietFrontEnd front_end;
   Pc pc(front_end);
   Engine e(pc, &reports);
   e.settings.InitSetupIni();
@@ -202,27 +195,9 @@ class OutlineFindings : public OutlineVisitor {
 
   // The places that no GO from the start place leads to, by the position of their header.
   std::vector<std::pair<size_t, std::string>> Unreached(const std::string& start) {
-    std::vector<bool> reached(names_.size(), false);
-    std::vector<uint32_t> todo;
-    const auto reach = [&](uint32_t place) {
-      if (!reached[place]) {
-        reached[place] = true;
-        todo.push_back(place);
-      }
-    };
-    if (const auto found = index_.find(start); found != index_.end()) reach(found->second);
-    // A GO of [FIRSTDO] or [LASTDO] leads from every place.
-    for (const auto& [from, to] : edges_) {
-      if (from == kNone) reach(to);
-    }
-    // The moves by the place they start from, each place's run found by binary search.
-    std::sort(edges_.begin(), edges_.end());
-    while (!todo.empty()) {
-      const uint32_t place = todo.back();
-      todo.pop_back();
-      auto edge = std::lower_bound(edges_.begin(), edges_.end(), std::make_pair(place, 0u));
-      for (; edge != edges_.end() && edge->first == place; ++edge) reach(edge->second);
-    }
+    const auto found = index_.find(start);
+    const std::vector<bool> reached =
+        ReachedPlaces(names_.size(), found == index_.end() ? kNone : found->second, kNone, edges_);
     std::vector<std::pair<size_t, std::string>> unreached;
     for (uint32_t i = 0; i < names_.size(); ++i) {
       if (defined_[i] && !reached[i]) unreached.emplace_back(header_[i], *names_[i]);
@@ -281,7 +256,7 @@ class OutlineFindings : public OutlineVisitor {
   std::vector<const std::string*> names_;  // the keys of index_, by index
   std::vector<bool> defined_;
   std::vector<size_t> header_;
-  std::vector<std::pair<uint32_t, uint32_t>> edges_;
+  PlaceMoves edges_;
   std::vector<Earlier> lines_;  // of the current section
   Firsts set_;                  // the first place each is set
   Firsts tested_;               // the first place each is tested
@@ -289,6 +264,14 @@ class OutlineFindings : public OutlineVisitor {
 
 std::string Shown(const OutlinePattern& pattern) {
   return "\"" + pattern.text + (pattern.prefix ? "." : "") + "\"";
+}
+
+// The word in front of the "=" at `at`, back to a blank or the section's start `body`: the name
+// of a variable or a key.
+std::string NameBefore(const GameText& plain, size_t body, size_t at) {
+  size_t begin = at;
+  while (begin > body && !IsBlank(plain[begin - 1])) --begin;
+  return plain.substr(begin, at - begin);
 }
 
 // The variables of [VARIABLES] with their start values, by name in upper case.
@@ -300,12 +283,8 @@ std::map<std::string, char> DeclaredVariables(const CheckedGame& game) {
   const size_t end = SectionEnd(plain, static_cast<size_t>(body));
   for (size_t at = plain.find('=', static_cast<size_t>(body)); at < end;
        at = plain.find('=', at + 1)) {
-    size_t begin = at;
-    while (begin > static_cast<size_t>(body) && !IsBlank(plain[begin - 1])) --begin;
-    std::string name;
-    for (size_t i = begin; i < at; ++i) {
-      name += static_cast<char>(std::toupper(static_cast<unsigned char>(plain[i])));
-    }
+    std::string name = NameBefore(plain, static_cast<size_t>(body), at);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (!name.empty()) declared.emplace(name, plain[at + 1]);
   }
   return declared;
@@ -365,9 +344,7 @@ std::vector<CheckWarning> LongFunctionKeyTexts(const CheckedGame& game) {
   const size_t end = SectionEnd(plain, static_cast<size_t>(body));
   for (size_t at = plain.find('=', static_cast<size_t>(body)); at < end;
        at = plain.find('=', at + 1)) {
-    size_t begin = at;
-    while (begin > static_cast<size_t>(body) && !IsBlank(plain[begin - 1])) --begin;
-    const std::string key = plain.substr(begin, at - begin);
+    const std::string key = NameBefore(plain, static_cast<size_t>(body), at);
     if (key.size() < 2 || std::toupper(static_cast<unsigned char>(key[0])) != 'F') continue;
     // The text as the engine reads it: line ends as blanks, runs of blanks as one.
     size_t length = 0;

@@ -1,5 +1,6 @@
 #include "tools/game_outline.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdint>
@@ -344,6 +345,31 @@ class Walk {
 
 void WalkOutline(const GameText& text, OutlineVisitor& visitor) {
   Walk(text, visitor).Run();
+}
+
+std::vector<bool> ReachedPlaces(size_t places, uint32_t start, uint32_t anywhere,
+                                PlaceMoves& moves) {
+  std::vector<bool> reached(places, false);
+  std::vector<uint32_t> todo;
+  const auto reach = [&](uint32_t place) {
+    if (place < places && !reached[place]) {
+      reached[place] = true;
+      todo.push_back(place);
+    }
+  };
+  reach(start);
+  for (const auto& [from, to] : moves) {
+    if (from == anywhere) reach(to);
+  }
+  // The moves by the place they start from, each place's run found by binary search.
+  std::sort(moves.begin(), moves.end());
+  while (!todo.empty()) {
+    const uint32_t place = todo.back();
+    todo.pop_back();
+    auto move = std::lower_bound(moves.begin(), moves.end(), std::make_pair(place, 0u));
+    for (; move != moves.end() && move->first == place; ++move) reach(move->second);
+  }
+  return reached;
 }
 
 std::string StartPlace(const GameText& text) {

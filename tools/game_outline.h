@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tools/game_text.h"
@@ -68,6 +70,13 @@ class OutlineVisitor {
 };
 
 void WalkOutline(const GameText& text, OutlineVisitor& visitor);
+
+// The moves between places, numbered 0 to `places` - 1: (from, to). A move from `anywhere` (the
+// GOs of [FIRSTDO] and [LASTDO]) leads from every place.
+using PlaceMoves = std::vector<std::pair<uint32_t, uint32_t>>;
+// The places that the moves reach from `start` (none for a number of no place). Sorts `moves`.
+std::vector<bool> ReachedPlaces(size_t places, uint32_t start, uint32_t anywhere,
+                                PlaceMoves& moves);
 
 // The place that "STARTPOSITION=" of [INFO] names, in upper case; empty without.
 std::string StartPlace(const GameText& text);

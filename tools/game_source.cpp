@@ -13,19 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietFrontEnd : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::Pressed, 13, 0}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
-
-class NoReports : public ReportPolicy {
- public:
-  void Report(Engine&, const char*, const char*, uint16_t, ReportCause) override {}
-};
-
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;

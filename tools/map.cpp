@@ -24,19 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietFrontEnd : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::Pressed, 13, 0}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
-
-class NoReports : public ReportPolicy {
- public:
-  void Report(Engine&, const char*, const char*, uint16_t, ReportCause) override {}
-};
-
 constexpr uint32_t kAnyPlace = UINT32_MAX;  // [FIRSTDO] and [LASTDO]: a GO from every place
 constexpr size_t kMostFirstLine = 60;
 
@@ -80,24 +67,8 @@ class PlaceFacts : public OutlineVisitor {
     return found == index_.end() ? kNone : found->second;
   }
   void Reach(const std::string& start) {
-    std::vector<uint32_t> todo;
-    const auto reach = [&](uint32_t place) {
-      if (place < places.size() && !places[place].reached) {
-        places[place].reached = true;
-        todo.push_back(place);
-      }
-    };
-    reach(Find(start));
-    for (const auto& [from, to] : edges_) {
-      if (from == kAnyPlace) reach(to);
-    }
-    std::sort(edges_.begin(), edges_.end());
-    while (!todo.empty()) {
-      const uint32_t place = todo.back();
-      todo.pop_back();
-      auto edge = std::lower_bound(edges_.begin(), edges_.end(), std::make_pair(place, 0u));
-      for (; edge != edges_.end() && edge->first == place; ++edge) reach(edge->second);
-    }
+    const std::vector<bool> reached = ReachedPlaces(places.size(), Find(start), kAnyPlace, edges_);
+    for (size_t i = 0; i < places.size(); ++i) places[i].reached = reached[i];
   }
 
   static constexpr uint32_t kNone = UINT32_MAX - 1;
@@ -130,7 +101,7 @@ class PlaceFacts : public OutlineVisitor {
 
   uint32_t current_ = kNone;
   std::unordered_map<std::string, uint32_t> index_;
-  std::vector<std::pair<uint32_t, uint32_t>> edges_;
+  PlaceMoves edges_;
 };
 
 std::string Quoted(const std::string& text) {
