@@ -280,8 +280,13 @@ class ConvertedGame {
     const std::string converted = (folder_ / host.filename()).string();
     WriteHostFile(converted, text.bytes);
     plain = GameText::OfFile(converted);
-    if (const auto setup = FindHostPath("SETUP.INI")) {
-      std::filesystem::copy_file(*setup, folder_ / std::filesystem::path(*setup).filename());
+    // The folder's other files stand beside it as links (SETUP.INI, the file that its FILE=
+    // names when that is another one), so the check sees the folder as it is.
+    for (const auto& entry : std::filesystem::directory_iterator(previous_)) {
+      if (!entry.is_regular_file() || entry.path().filename() == host.filename()) continue;
+      std::error_code ignored;
+      std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
+                                      folder_ / entry.path().filename(), ignored);
     }
     std::filesystem::current_path(folder_);
   }

@@ -39,6 +39,10 @@ TEST(Utf8Source, SealWritesTheCodePageAndUnsealGivesUtf8Back) {
   // The check and the test runner read the UTF-8 source as the sealed game plays.
   const auto check = Tool(dir, {"check", "."});
   EXPECT_EQ(check.exit_code, 0) << check.out;
+  // Named directly, beside its SETUP.INI (which the check then reads on the side only).
+  const auto file = Tool(dir, {"check", "GAME.TXT"});
+  EXPECT_EQ(file.exit_code, 0) << file.out;
+  EXPECT_EQ(file.out.find("warning"), std::string::npos) << file.out;
   dir.Write("t.test", "* shows the letters\nK\xC5\xAF\xC5\x88\nA caf\xC3\xA9.\n");
   const auto test = Tool(dir, {"test", ".", "t.test"});
   EXPECT_EQ(test.exit_code, 0) << test.out << test.err;
