@@ -35,6 +35,7 @@ class CoverageWriter : public OutlineVisitor {
   CoverageWriter(const GameText& text, const CoverageCounts& counts, std::string file)
       : text_(text), counts_(counts), file_(std::move(file)) {
     labels = false;
+    variables = false;
   }
 
   void Description(const OutlineSection& section, const OutlineScript& script) override {

@@ -194,10 +194,14 @@ class Walk {
       ++p;
       if (c == ')') break;
       if (IsNameChar(c)) {
+        if (!v_.variables && !v_.labels) {
+          while (IsNameChar(At(p))) ++p;
+          continue;
+        }
         const size_t start = p - 1;
         std::string name(1, Upper(c));
         while (IsNameChar(At(p))) name += Upper(At(p++));
-        v_.VariableTested(name, start);
+        if (v_.variables) v_.VariableTested(name, start);
         if (v_.labels) shown += name;
         continue;
       }

@@ -58,6 +58,8 @@ class OutlineVisitor {
   // False: the walk leaves out what only a picture shows (the conditions of the GoTos), and is
   // quicker for it.
   bool labels = true;
+  // False: the walk does not name the variables that scripts set and test.
+  bool variables = true;
   virtual void Section(const OutlineSection&) {}
   virtual void Description(const OutlineSection&, const OutlineScript&) {}
   virtual void PatternLine(const OutlineSection&, const OutlineLine&) {}

@@ -30,7 +30,10 @@ constexpr size_t kMostFirstLine = 60;
 // What the first walk learns of every place: where it leads and how it can end.
 class PlaceFacts : public OutlineVisitor {
  public:
-  PlaceFacts() { labels = false; }
+  PlaceFacts() {
+    labels = false;
+    variables = false;
+  }
 
   void Section(const OutlineSection& section) override {
     current_ = section.kind == OutlineSection::Kind::Place ? Index(section.name) : kNone;
@@ -143,7 +146,9 @@ class DotWriter : public OutlineVisitor {
         facts_(facts),
         e_(e),
         start_(std::move(start)),
-        drawn_(facts.places.size(), false) {}
+        drawn_(facts.places.size(), false) {
+    variables = false;
+  }
 
   void Section(const OutlineSection& section) override {
     using Kind = OutlineSection::Kind;
