@@ -13,9 +13,9 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpn
 packages+=(xvfb)
 # RE2 for the patterns of vellumor-tool test, found through pkg-config.
 packages+=(libre2-dev pkgconf)
-# Graphviz draws the map of vellumor-tool map (its library through pkg-config, libgvc); lcov's
-# genhtml makes the HTML report of a coverage tracefile (the tests read the tracefile itself).
-packages+=(libgraphviz-dev graphviz lcov)
+# Graphviz's dot draws vellumor-tool map's SVG and PNG (the tests draw both); lcov's genhtml
+# makes the HTML report of a coverage tracefile (the tests read the tracefile itself).
+packages+=(graphviz lcov)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)
