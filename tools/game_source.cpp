@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "platform/host_services/environment.h"
 #include "tools/game_file.h"
+#include "tools/game_text.h"
 
 namespace vellumor::tool {
 namespace {
@@ -20,7 +21,11 @@ std::string Upper(std::string text) {
 
 // A plain game text begins with "TEXT" (behind a byte order mark, which the conversion drops);
 // a sealed one is enciphered.
-bool IsPlainText(std::string_view bytes) {
+bool StartsPlain(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  char head[7] = {};
+  in.read(head, sizeof head);
+  std::string_view bytes(head, static_cast<size_t>(in.gcount()));
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
   return bytes.substr(0, 4) == "TEXT";
 }
@@ -102,16 +107,14 @@ FolderCopy CopyGameFolder(const fs::path& from, const fs::path& to, SourceEncodi
   for (const auto& entry : fs::directory_iterator(from)) {
     if (!entry.is_regular_file()) continue;
     const fs::path target = to / entry.path().filename();
-    if (text.empty() || entry.path() != text) {
+    // Copied as it stands: every file but the game text; a sealed game text, which is in its
+    // code page already; and one of ASCII alone, the same in every encoding.
+    if (text.empty() || entry.path() != text || !StartsPlain(entry.path()) ||
+        !GameText::OfFile(entry.path().string()).HasHighBytes()) {
       fs::copy_file(entry.path(), target);
       continue;
     }
-    std::string bytes = ReadHostBytes(entry.path());
-    if (!IsPlainText(bytes)) {  // sealed: in its code page already
-      WriteHostFile(target.string(), bytes);
-      continue;
-    }
-    CodePageText converted = ToCodePage(std::move(bytes), setup.code_page, encoding);
+    CodePageText converted = ToCodePage(ReadHostBytes(entry.path()), setup.code_page, encoding);
     for (const SourceProblem& problem : converted.problems) {
       copy.problems.push_back(ProblemLine(entry.path().filename().string(), problem));
     }
