@@ -15,6 +15,9 @@ packages+=(xvfb)
 packages+=(libre2-dev pkgconf)
 # libedit (BSD-licensed) for the line editing of reader mode at a terminal, through pkg-config.
 packages+=(libedit-dev)
+# Graphviz's dot draws vellumor-tool map's SVG and PNG (the tests draw both); lcov's genhtml
+# makes the HTML report of a coverage tracefile (the tests read the tracefile itself).
+packages+=(graphviz lcov)
 # Data only, taken without the packages it recommends (they would set up the Linux console):
 # console-data has the 8 x 8 font of mode 13h text.
 data_packages=(console-data)

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -13,10 +12,12 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host_services/environment.h"
 #include "platform/pc/dos_names.h"
 #include "tools/check_warnings.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/game_source.h"
 
 namespace vellumor::tool {
 namespace {
@@ -24,6 +25,13 @@ namespace {
 // The engine's screen is kept, not shown; Shift is never held, and a key the engine waits for
 // (the pause behind a shown integrity code) is Enter. The check looks at the Shift keys between
 // the steps of its walk: each look is passed on, so that the walk can be followed.
+// Told of each look at the Shift keys.
+class ShiftLooks {
+ public:
+  virtual ~ShiftLooks() = default;
+  virtual void Look() = 0;
+};
+
 class BatchFrontEnd : public FrontEnd {
  public:
   void ShowOutput(std::string_view bytes, const TextScreen&) override { screen.append(bytes); }
@@ -33,14 +41,14 @@ class BatchFrontEnd : public FrontEnd {
     return key;
   }
   uint8_t ShiftFlags() override {
-    if (on_shift_look) on_shift_look();
+    if (on_shift_look != nullptr) on_shift_look->Look();
     return 0;
   }
   void Tone(int, int) override {}
   void Delay(int) override {}
 
   std::string screen;
-  std::function<void()> on_shift_look;
+  ShiftLooks* on_shift_look = nullptr;
 };
 
 // Thrown by a report that leaves the game unloaded: going on would only repeat it.
@@ -54,6 +62,7 @@ struct TooManyReports {};
 struct ListedReport {
   std::string file;     // "GAME.TXT", "SETUP.INI"
   int line = 0;         // 0: none
+  int column = 0;       // 0: none
   std::string message;  // the engine's message, with the name it is about
   std::string routine;  // the engine routine that reported it
   int follow_ons = 0;   // reports that came from the same mistake, behind this one
@@ -67,7 +76,7 @@ std::string Plain(const uint8_t* bytes, size_t length) {
 // The message with the name a report is about, where the engine's state at the report still
 // holds it: "Variable not found: HAVE_LMAP".
 std::string NamedMessage(const Engine& e, const std::string& where, const std::string& what,
-                         const std::string& plain) {
+                         const GameText& plain) {
   std::string name;
   const Strings& s = e.strings;
   const size_t at = static_cast<size_t>(std::max<int32_t>(e.reader.TextPos, 0));
@@ -96,6 +105,15 @@ std::string NamedMessage(const Engine& e, const std::string& where, const std::s
   } else if ((what == "Bad character." || what == "Bad control character.") && at >= 1 &&
              at <= plain.size()) {
     name = "'" + plain.substr(at - 1, 1) + "'";
+  } else if (what == "Bad syntax." && where == "void CheckSyntax()" && at >= 1 &&
+             at <= plain.size()) {
+    // The pattern character that the walk refused, named as the author typed it.
+    const char c = plain[at - 1];
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 127) {
+      return "Bad character (byte " + std::to_string(static_cast<unsigned char>(c)) +
+             ") in a pattern";
+    }
+    return std::string("Bad character '") + c + "' in a pattern";
   } else if (what == "Invalid character in text file." && at >= 1 && at <= plain.size()) {
     name = "byte " + std::to_string(static_cast<unsigned char>(plain[at - 1]));
   }
@@ -170,7 +188,7 @@ class ListedReports : public ReportPolicy {
 
   std::vector<ListedReport> reports;
   std::string setup_bytes;  // SETUP.INI, for the lines of its reports
-  std::string plain;        // the game text, for the names of the reports
+  GameText plain;           // the game text, for the names of the reports
   bool in_setup = true;     // reports are about SETUP.INI until the game text file is named
   bool loading = true;
   bool checking = false;  // cascades are followed in the syntax check only
@@ -187,11 +205,14 @@ struct CheckOptions {
   bool all = false;
   bool verbose = false;
   bool strict = false;
+  SourceOptions source;
 };
 
 CheckOptions ParseOptions(const Arguments& arguments) {
   CheckOptions options;
-  for (const std::string& argument : arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (TakeSourceOption(arguments, i, options.source)) continue;
     if (argument == "--all") {
       options.all = true;
     } else if (argument == "--verbose") {
@@ -219,23 +240,68 @@ std::string ReadHostFile(const std::string& dos_name) {
   return bytes.str();
 }
 
-// The game text, deciphered, from which the reports take the names they are about; empty when
-// it cannot be read, which the engine reports.
-std::string PlainText(const std::string& dos_name) {
-  const auto path = FindHostPath(dos_name);
-  try {
-    if (path) return ReadGameFile(*path).plain;
-  } catch (const ToolError&) {
-    // Too short to hold more than its header: there are no names to find in it.
+// A game text in UTF-8 is checked as the engine will read it, in its code page: a scratch
+// folder holds it beside a copy of SETUP.INI, and is the current directory while it lives. The
+// lines stay those of the source.
+class ConvertedGame {
+ public:
+  ~ConvertedGame() {
+    std::error_code ignored;
+    if (!folder_.empty()) {
+      std::filesystem::current_path(previous_, ignored);
+      std::filesystem::remove_all(folder_, ignored);
+    }
   }
-  return "";
-}
+  // Converts the game text `dos_name` of the current directory when it is UTF-8; its problems
+  // become reports. `plain` is the text as read, and the converted text afterwards.
+  void Prepare(const std::string& dos_name, uint16_t code_page, const SourceOptions& options,
+               ListedReports& reports, GameText& plain) {
+    const auto path = FindHostPath(dos_name);
+    if (!path) return;
+    if (!plain.StartsWith("\xEF\xBB\xBF") && !plain.StartsWith("TEXT")) return;
+    // A text of ASCII alone is the same in every encoding; most are, and are never held whole.
+    if (!plain.HasHighBytes()) return;
+    CodePageText text = ToCodePage(plain.substr(0), code_page, options.encoding);
+    if (!text.from_utf8) return;
+    for (const SourceProblem& problem : text.problems) {
+      ListedReport report;
+      report.file = dos_name;
+      report.line = problem.line;
+      report.column = problem.column;
+      report.message = problem.text;
+      report.routine = "UTF-8 source";
+      reports.reports.push_back(report);
+    }
+    const auto folder = MakeScratchFolder("/tmp/vellumor-check-");
+    if (!folder) throw ToolError("cannot make a scratch directory");
+    folder_ = *folder;
+    previous_ = std::filesystem::current_path();
+    const std::filesystem::path host = *path;
+    const std::string converted = (folder_ / host.filename()).string();
+    WriteHostFile(converted, text.bytes);
+    plain = GameText::OfFile(converted);
+    // The folder's other files stand beside it as links (SETUP.INI, the file that its FILE=
+    // names when that is another one), so the check sees the folder as it is.
+    for (const auto& entry : std::filesystem::directory_iterator(previous_)) {
+      if (!entry.is_regular_file() || entry.path().filename() == host.filename()) continue;
+      std::error_code ignored;
+      std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
+                                      folder_ / entry.path().filename(), ignored);
+    }
+    std::filesystem::current_path(folder_);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::filesystem::path previous_;
+};
 
 void PrintReports(const ListedReports& reports, const CheckOptions& options) {
   for (const ListedReport& report : reports.reports) {
     if (!report.shown && !options.all) continue;
     std::string line = report.file;
     if (report.line > 0) line += ":" + std::to_string(report.line);
+    if (report.column > 0) line += ":" + std::to_string(report.column);
     line += ": " + report.message;
     if (options.verbose) line += " (" + report.routine + ")";
     if (report.follow_ons > 0 && !options.all) {
@@ -290,6 +356,18 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
     if (error) throw ToolError(argument + ": cannot change into it: " + error.message());
   }
 
+  ConvertedGame converted;
+  {
+    const GameSetup setup = ReadGameSetup(".");
+    const std::string text_file = file_name.empty() ? setup.text_file : file_name;
+    const uint16_t code_page =
+        options.source.code_page != 0 ? options.source.code_page : setup.code_page;
+    if (!text_file.empty()) {
+      if (const auto path = FindHostPath(text_file)) reports.plain = GameText::OfFile(*path);
+      converted.Prepare(text_file, code_page, options.source, reports, reports.plain);
+    }
+  }
+
   BatchFrontEnd front_end;
   Pc pc(front_end);
   Engine e(pc, &reports);
@@ -301,7 +379,6 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
       std::copy(file_name.begin(), file_name.end(), e.settings.TextFileName.begin());
     }
     reports.in_setup = false;
-    reports.plain = PlainText(reinterpret_cast<const char*>(e.settings.TextFileName.data()));
     e.loader.InitText();
   } catch (const CannotLoad&) {
     PrintReports(reports, options);
@@ -319,7 +396,13 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
   reports.loading = false;
 
   e.places.ResetGame();
-  front_end.on_shift_look = [&] { reports.WalkStep(e); };
+  struct Steps : ShiftLooks {
+    Steps(ListedReports& r, const Engine& engine) : reports(r), e(engine) {}
+    void Look() override { reports.WalkStep(e); }
+    ListedReports& reports;
+    const Engine& e;
+  } steps(reports, e);
+  front_end.on_shift_look = &steps;
   reports.checking = true;
   e.syntax.CheckSyntax();
   reports.checking = false;
@@ -328,7 +411,7 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
   CheckedGame game;
   game.engine = &e;
   game.text_file = reinterpret_cast<const char*>(e.settings.TextFileName.data());
-  game.plain = reports.plain;
+  game.plain = &reports.plain;
   game.setup_beside = !file_name.empty();
   std::vector<CheckWarning> warnings;
   for (const WarningCheck check : WarningChecks()) {
@@ -375,7 +458,7 @@ int RunCheck(const Arguments& arguments) {
 
 const Command& CheckCommand() {
   static const Command command{
-      "check", "[DIR | FILE] [--all] [--verbose] [--strict]",
+      "check", "[DIR | FILE] [--all] [--verbose] [--strict] [--encoding E] [--code-page N]",
       "Runs the engine's syntax check over the game of DIR (its SETUP.INI and game text file;\n"
       "the current directory by default), or over the game text file FILE with the default\n"
       "settings, as a batch job: every report on one line as FILE:LINE: MESSAGE, with the\n"
@@ -385,11 +468,16 @@ const Command& CheckCommand() {
       "\"(N more reports follow from it)\". --all lists every report in the engine's order.\n"
       "--verbose adds the engine routine that found each report, in parentheses.\n"
       "Warnings (\"warning:\") tell what the engine's check does not read: [INFO] texts that\n"
-      "do not close, [EQUALWORDS] entries without their ';', saved games longer than SAVE\n"
-      "can write, patterns of the game's own for UNDO or REDO (which the built-ins then\n"
-      "leave to the game), and for a FILE, the SETUP.INI beside it. --strict makes a warning count "
-      "as\n"
-      "a report for the exit code.\n"
+      "do not close, [EQUALWORDS] entries without their ';', [FKEYS] texts over 30\n"
+      "characters, saved games longer than SAVE can write, patterns of the game's own for\n"
+      "UNDO or REDO (which the built-ins then leave to the game), and for a FILE, the\n"
+      "SETUP.INI beside it; and what play shows too late: places no GO reaches from the start, "
+      "patterns\n"
+      "that an earlier one always takes first, variables set but never tested or tested but\n"
+      "never set, a block whose '}' is missing (at the line it opened). --strict makes a\n"
+      "warning count as a report for the exit code.\n"
+      "A game text in UTF-8 is checked in the code page that SETUP.INI sets (or --code-page\n"
+      "N); each letter the page lacks is a report FILE:LINE:COLUMN (--encoding: see seal).\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};
   return command;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/game_text.h"
+
 namespace vellumor {
 class Engine;
 }
@@ -24,8 +26,8 @@ struct CheckedGame {
   // After the check: the section positions, the variables; a warning may read the game text
   // through it (TextPos is no longer needed).
   Engine* engine = nullptr;
-  std::string text_file;  // the game text file's name as the report lines show it
-  std::string plain;      // the game text, deciphered
+  std::string text_file;            // the game text file's name as the report lines show it
+  const GameText* plain = nullptr;  // the game text, deciphered
   // The SETUP.INI beside a game text file that was named directly (the check itself then
   // reads none): its lines are read by the engine's own routine on the side.
   bool setup_beside = false;
@@ -39,9 +41,5 @@ const std::vector<WarningCheck>& WarningChecks();
 // The line of SETUP.INI (whose bytes are `setup_bytes`) that the engine `e` is reading: its
 // reports on SETUP.INI name no line of their own. 0 when SETUP.INI is not open.
 int SetupLineNow(Engine& e, const std::string& setup_bytes);
-
-// The line of `plain` that holds `position`: 1 plus the line feeds before it, as the engine
-// counts text lines.
-int LineAt(const std::string& plain, size_t position);
 
 }  // namespace vellumor::tool

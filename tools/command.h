@@ -34,5 +34,6 @@ const Command& CheckCommand();
 const Command& TestCommand();
 const Command& NewCommand();
 const Command& WebCommand();
+const Command& MapCommand();
 
 }  // namespace vellumor::tool

@@ -13,8 +13,8 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
   static const std::vector<const Command*> commands = {
-      &NewCommand(),      &SealCommand(),  &UnsealCommand(), &CodeCommand(),
-      &SaveShowCommand(), &CheckCommand(), &TestCommand(),   &WebCommand(),
+      &NewCommand(),   &SealCommand(), &UnsealCommand(), &CodeCommand(), &SaveShowCommand(),
+      &CheckCommand(), &TestCommand(), &MapCommand(),    &WebCommand(),
   };
   return commands;
 }

@@ -1,10 +1,12 @@
 // new DIR [--title T]: a starter game that checks clean and plays, for an author to change.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/source_text.h"
 
 namespace vellumor::tool {
 namespace {
@@ -116,6 +118,62 @@ void CheckTitle(const std::string& title) {
   }
 }
 
+// The accent marks of texts: the letter they make, the plain letter and the mark, and whether
+// code page 437 has it (852 and 867 have them all).
+struct Marked {
+  const char* letter;  // UTF-8
+  const char* markup;
+  bool in_437;
+};
+constexpr Marked kMarked[] = {
+    {"\u00E1", "a`", true},  {"\u00E9", "e`", true},  {"\u00ED", "i`", true},
+    {"\u00F3", "o`", true},  {"\u00FA", "u`", true},  {"\u00C9", "E`", true},
+    {"\u00FD", "y`", false}, {"\u00C1", "A`", false}, {"\u00CD", "I`", false},
+    {"\u00D3", "O`", false}, {"\u00DA", "U`", false}, {"\u00DD", "Y`", false},
+    {"\u010D", "c~", false}, {"\u010F", "d~", false}, {"\u011B", "e~", false},
+    {"\u0148", "n~", false}, {"\u0159", "r~", false}, {"\u0161", "s~", false},
+    {"\u0165", "t~", false}, {"\u016F", "u~", false}, {"\u017E", "z~", false},
+    {"\u010C", "C~", false}, {"\u010E", "D~", false}, {"\u011A", "E~", false},
+    {"\u0147", "N~", false}, {"\u0158", "R~", false}, {"\u0160", "S~", false},
+    {"\u0164", "T~", false}, {"\u016E", "U~", false}, {"\u017D", "Z~", false},
+};
+
+// The title as a text of `code_page`: accented letters as their marks where the page has them,
+// other letters of the page as its bytes. Nothing when a letter is missing.
+std::optional<std::string> TitleIn(const std::string& title, uint16_t code_page) {
+  const CodePageText bytes = ToCodePage(title, code_page, SourceEncoding::Auto);
+  std::string out;
+  for (size_t at = 0; at < title.size();) {
+    const auto byte = static_cast<unsigned char>(title[at]);
+    if (byte < 0x80) {
+      out += title[at++];
+      continue;
+    }
+    bool marked = false;
+    for (const Marked& m : kMarked) {
+      const std::string letter = m.letter;
+      if (title.compare(at, letter.size(), letter) == 0 && (m.in_437 || code_page != 437)) {
+        out += m.markup;
+        at += letter.size();
+        marked = true;
+        break;
+      }
+    }
+    if (marked) continue;
+    size_t length = 1;
+    while (at + length < title.size() &&
+           (static_cast<unsigned char>(title[at + length]) & 0xC0) == 0x80) {
+      ++length;
+    }
+    const CodePageText letter =
+        ToCodePage(title.substr(at, length), code_page, SourceEncoding::Utf8);
+    if (!letter.problems.empty() || !bytes.from_utf8) return std::nullopt;
+    out += letter.bytes;
+    at += length;
+  }
+  return out;
+}
+
 int RunNew(const Arguments& arguments) {
   std::string folder;
   std::string title = "My Adventure";
@@ -133,6 +191,23 @@ int RunNew(const Arguments& arguments) {
   }
   if (folder.empty()) throw ToolError("new takes DIR (try vellumor-tool --help)");
   CheckTitle(title);
+  // The first code page that shows every letter of the title; 437 needs no line in SETUP.INI.
+  uint16_t code_page = 0;
+  std::string text_title = title;
+  if (LooksLikeUtf8(title)) {
+    for (const uint16_t page : {uint16_t{437}, uint16_t{852}, uint16_t{867}}) {
+      if (const auto in_page = TitleIn(title, page)) {
+        code_page = page;
+        text_title = *in_page;
+        break;
+      }
+    }
+    if (code_page == 0) {
+      const CodePageText text = ToCodePage(title, 852, SourceEncoding::Utf8);
+      throw ToolError("new: the title holds a letter that no code page of the engine has (" +
+                      (text.problems.empty() ? std::string("?") : text.problems[0].text) + ")");
+    }
+  }
   namespace fs = std::filesystem;
   std::error_code error;
   if (fs::exists(fs::path(folder) / "SETUP.INI", error) ||
@@ -143,9 +218,11 @@ int RunNew(const Arguments& arguments) {
   if (error) throw ToolError(folder + ": cannot make the folder: " + error.message());
 
   std::string text;
-  for (const char* line : kStarterGame) text += WithTitle(line, title) + "\r\n";
+  for (const char* line : kStarterGame) text += WithTitle(line, text_title) + "\r\n";
   WriteHostFile((fs::path(folder) / "GAME.TXT").string(), text);
-  WriteHostFile((fs::path(folder) / "SETUP.INI").string(), "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  std::string setup = "SETUPINI\r\nFILE=GAME.TXT\r\n";
+  if (code_page > 437) setup += "CODEPAGE=" + std::to_string(code_page) + "\r\n";
+  WriteHostFile((fs::path(folder) / "SETUP.INI").string(), setup);
   std::printf("%s/SETUP.INI and %s/GAME.TXT written: play it with vellumor %s\n", folder.c_str(),
               folder.c_str(), folder.c_str());
   return kExitOk;
@@ -158,7 +235,9 @@ const Command& NewCommand() {
       "new", "DIR [--title T]",
       "Writes a starter game into the folder DIR (made when missing): SETUP.INI and GAME.TXT\n"
       "with every [INFO] message, three places, synonyms and function keys. It checks clean\n"
-      "and plays; change it into your own game. The title T is \"My Adventure\" by default.\n",
+      "and plays; change it into your own game. The title T is \"My Adventure\" by default.\n"
+      "A title in UTF-8 is written with the accent marks of texts, in the first code page\n"
+      "(437, 852, 867) that has its letters; SETUP.INI then names that page.\n",
       RunNew};
   return command;
 }

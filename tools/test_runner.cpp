@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -21,7 +22,9 @@
 #include "platform/lines/line_keys.h"
 #include "platform/lines/screen_lines.h"
 #include "tools/command.h"
+#include "tools/coverage.h"
 #include "tools/game_file.h"
+#include "tools/game_source.h"
 #include "tools/text_pattern.h"
 
 namespace vellumor::tool {
@@ -38,7 +41,9 @@ constexpr size_t kMostFileMiB = 16;
 constexpr size_t kMostFileBytes = kMostFileMiB << 20;
 
 struct Check {
-  enum class Kind { Appears, Absent, Pattern };
+  // Pause: the game waited for a key (the pause dot or the "more" arrow) here; the checks
+  // behind it look at the text after that wait only.
+  enum class Kind { Appears, Absent, Pattern, Pause };
   Kind kind = Kind::Appears;
   std::string text;  // the fragment, or the pattern's source
   std::optional<TextPattern> pattern;
@@ -133,7 +138,10 @@ std::vector<Test> ParseTestFile(const std::string& path) {
     }
     Check check;
     check.line = number;
-    if (line[0] == '\\') {
+    if (line == "[pause]") {
+      check.kind = Check::Kind::Pause;
+      check.text = line;
+    } else if (line[0] == '\\') {
       check.text = line.substr(1);
     } else if (line[0] == '!') {
       check.kind = Check::Kind::Absent;
@@ -168,6 +176,12 @@ struct GameRunsAway {};
 // that comes back to its command line.
 constexpr int kMostAnswers = 1000;
 
+// The text that came before the first command or after one, and where in it the game waited.
+struct Text {
+  std::string text;
+  std::vector<size_t> pauses;
+};
+
 // Reader mode for a test: the commands come from the test; the pause dot and the "more" arrow
 // are answered with Enter; the text is cut into what each command brought.
 class RunnerFrontEnd : public FrontEnd {
@@ -184,12 +198,15 @@ class RunnerFrontEnd : public FrontEnd {
     taken_ = 0;
     if (wait == KeyWait::Pause || wait == KeyWait::More) {
       if (++answers_ > kMostAnswers) throw GameRunsAway{};
+      // Where in the command's text the wait came.
+      current_ += lines_.TakeText();
+      pauses_.push_back(current_.size());
       return Key{Key::Kind::Pressed, 13, 0x1C};
     }
     if (wait == KeyWait::Choice && next_ == 0) error_at_start_ = true;
     // The text of the last command is taken by Finish.
     if (next_ == commands_.size() || error_at_start_) throw CommandsDone{};
-    texts_.push_back(lines_.TakeText());
+    TakeCommandText();
     answers_ = 0;
     auto keys = KeysForLine(commands_[next_++], wait, lines_.CodePage());
     pending_ = keys ? std::move(*keys) : LineKeys{};
@@ -216,10 +233,11 @@ class RunnerFrontEnd : public FrontEnd {
     for (std::string line; std::getline(in, line);) lines_.AddLine(line);
   }
 
-  // The text before the first command, then the text of each command taken.
-  std::vector<std::string> Finish() {
+  // The text before the first command, then the text of each command taken; with each, the
+  // offsets in it where the game waited for a key.
+  std::vector<Text> Finish() {
     lines_.Finish();
-    texts_.push_back(lines_.TakeText());
+    TakeCommandText();
     return texts_;
   }
   size_t CommandsTaken() const { return next_; }
@@ -233,13 +251,21 @@ class RunnerFrontEnd : public FrontEnd {
   LineKeys pending_;
   size_t taken_ = 0;
   KeyWait pending_wait_ = KeyWait::Key;
-  std::vector<std::string> texts_;
+  void TakeCommandText() {
+    texts_.push_back({current_ + lines_.TakeText(), std::move(pauses_)});
+    current_.clear();
+    pauses_.clear();
+  }
+
+  std::vector<Text> texts_;
+  std::string current_;         // the command's text up to its last wait
+  std::vector<size_t> pauses_;  // offsets of its waits
   bool error_at_start_ = false;
   int answers_ = 0;  // since the last command
 };
 
 struct Play {
-  std::vector<std::string> texts;  // before the first command, then after each
+  std::vector<Text> texts;  // before the first command, then after each
   size_t commands_taken = 0;
   bool ended = false;     // the game ended by itself
   bool ran_away = false;  // it never came back to the command line
@@ -251,14 +277,22 @@ struct Play {
 // test's saved games stay out of the game's own folder.
 class ScratchGame {
  public:
-  explicit ScratchGame(const fs::path& game_dir) {
+  // The game text goes into the copy in its code page (see tools/source_text.h); a letter that
+  // the page lacks ends the run.
+  ScratchGame(const fs::path& game_dir, SourceEncoding encoding) {
     const auto folder = MakeScratchFolder("/tmp/vellumor-test-");
     if (!folder) throw ToolError("cannot make a scratch directory");
     path_ = *folder;
-    for (const auto& entry : fs::directory_iterator(game_dir)) {
-      if (entry.is_regular_file()) fs::copy_file(entry.path(), path_ / entry.path().filename());
-    }
     previous_ = fs::current_path();
+    const FolderCopy copy = CopyGameFolder(game_dir, path_, encoding);
+    if (!copy.problems.empty()) {
+      for (const std::string& problem : copy.problems)
+        std::fprintf(stderr, "%s\n", problem.c_str());
+      std::error_code ignored;
+      fs::remove_all(path_, ignored);
+      throw ToolError(game_dir.string() + ": the game text holds letters that its code page " +
+                      "lacks (above); vellumor-tool check lists them too");
+    }
     fs::current_path(path_);
   }
   ~ScratchGame() {
@@ -272,8 +306,9 @@ class ScratchGame {
   fs::path previous_;
 };
 
-Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& commands) {
-  ScratchGame scratch(game_dir);
+Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& commands,
+                  SourceEncoding encoding, ScriptObserver* observer = nullptr) {
+  ScratchGame scratch(game_dir, encoding);
   RunnerFrontEnd front_end(commands);
   Play play;
   {
@@ -281,6 +316,7 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
     pc.SetProgramDirectory(ProgramFolder());
     pc.SetFixedClock(kTestDate, kTestTime);
     Engine engine(pc);
+    engine.interpreter.observer = observer;
     try {
       play.exit_code = engine.startup.Main();
       play.ended = true;
@@ -301,11 +337,11 @@ Play PlayCommands(const fs::path& game_dir, const std::vector<std::string>& comm
 
 // True when a saved game in GAME_DIR holds this save name, as LOAD looks for it: its words
 // joined by single blanks, in any letter case.
-bool HoldsSave(const fs::path& game_dir, const std::string& save_name) {
+bool HoldsSave(const fs::path& game_dir, const std::string& save_name, SourceEncoding encoding) {
   std::istringstream words(save_name);
   std::string name;
   for (std::string word; words >> word;) name += (name.empty() ? "" : " ") + word;
-  ScratchGame scratch(game_dir);
+  ScratchGame scratch(game_dir, encoding);
   RunnerFrontEnd front_end({});
   Pc pc(front_end);
   Engine engine(pc);
@@ -332,6 +368,8 @@ bool Holds(const Check& check, const std::string& text) {
       return !Contains(text, check.text);
     case Check::Kind::Pattern:
       return check.pattern->FoundIn(text);
+    case Check::Kind::Pause:
+      break;
   }
   return false;
 }
@@ -346,9 +384,28 @@ void PrintText(const std::string& text) {
   if (!any) std::printf("    (no text)\n");
 }
 
+// The text with a line "[pause]" where the game waited, as a test file writes it.
+std::string WithPauses(const Text& text, size_t from = 0) {
+  std::string shown;
+  size_t at = from;
+  for (const size_t pause : text.pauses) {
+    if (pause < from) continue;
+    shown += text.text.substr(at, pause - at) + "[pause]\n";
+    at = pause;
+  }
+  return shown + text.text.substr(at);
+}
+
+struct RunOptions {
+  bool verbose = false;
+  SourceEncoding encoding = SourceEncoding::Auto;
+  CoverageCounts* coverage = nullptr;  // counts what the tests reach, when asked
+};
+
 // Runs one test; prints its failures. True when it passed.
-bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test, bool verbose) {
-  if (!test.from_save.empty() && !HoldsSave(game_dir, test.from_save)) {
+bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test,
+             const RunOptions& options) {
+  if (!test.from_save.empty() && !HoldsSave(game_dir, test.from_save, options.encoding)) {
     std::printf("%s:%d: no saved game of the name \"%s\" in %s\n", file.c_str(), test.line,
                 test.from_save.c_str(), game_dir.string().c_str());
     return false;
@@ -356,45 +413,63 @@ bool RunTest(const fs::path& game_dir, const std::string& file, const Test& test
   std::vector<std::string> commands;
   if (!test.from_save.empty()) commands.push_back("load " + test.from_save);
   for (const Step& step : test.steps) commands.push_back(step.command);
-  const Play play = PlayCommands(game_dir, commands);
+  const Play play = PlayCommands(game_dir, commands, options.encoding, options.coverage);
   if (play.error_at_start) {
-    std::fputs(play.texts.empty() ? "" : play.texts.front().c_str(), stderr);
+    std::fputs(play.texts.empty() ? "" : play.texts.front().text.c_str(), stderr);
     throw ToolError(game_dir.string() +
                     ": the game cannot be started (it reported the error above before its first "
                     "command; vellumor-tool check " +
                     game_dir.string() + " lists what to mend)");
   }
   const size_t skipped = test.from_save.empty() ? 0 : 1;  // the LOAD's own text
-  if (verbose) {
+  if (options.verbose) {
     std::printf("* %s\n", test.name.c_str());
     for (size_t i = 0; i < play.texts.size(); ++i) {
       if (i > 0) std::printf("> %s\n", commands[i - 1].c_str());
-      std::fputs(play.texts[i].c_str(), stdout);
+      std::fputs(WithPauses(play.texts[i]).c_str(), stdout);
     }
   }
   bool passed = true;
   const auto check_text = [&](const std::vector<Check>& checks, size_t index,
                               const std::string& after) {
-    const std::string text = index < play.texts.size() ? play.texts[index] : "";
+    const Text none;
+    const Text& text = index < play.texts.size() ? play.texts[index] : none;
+    size_t from = 0;  // the checks behind a [pause] look at the text after it
+    size_t pauses = 0;
     for (const Check& check : checks) {
-      if (Holds(check, text)) continue;
-      passed = false;
       const std::string where = file + ":" + std::to_string(check.line) + ": ";
+      if (check.kind == Check::Kind::Pause) {
+        if (pauses < text.pauses.size()) {
+          from = text.pauses[pauses++];
+          continue;
+        }
+        passed = false;
+        std::printf("%sexpected a wait for a key (pause %zu) %s; %zu came, the text was:\n",
+                    where.c_str(), pauses + 1, after.c_str(), text.pauses.size());
+        PrintText(WithPauses(text));
+        continue;
+      }
+      const std::string seen = text.text.substr(from);
+      if (Holds(check, seen)) continue;
+      passed = false;
+      const char* part = from > 0 ? " (after the pause before it)" : "";
       switch (check.kind) {
         case Check::Kind::Appears:
-          std::printf("%sexpected \"%s\" %s; the text was:\n", where.c_str(), check.text.c_str(),
-                      after.c_str());
+          std::printf("%sexpected \"%s\" %s%s; the text was:\n", where.c_str(), check.text.c_str(),
+                      after.c_str(), part);
           break;
         case Check::Kind::Absent:
-          std::printf("%sdid not expect \"%s\" %s; the text was:\n", where.c_str(),
-                      check.text.c_str(), after.c_str());
+          std::printf("%sdid not expect \"%s\" %s%s; the text was:\n", where.c_str(),
+                      check.text.c_str(), after.c_str(), part);
           break;
         case Check::Kind::Pattern:
-          std::printf("%sexpected a match of /%s/ %s; the text was:\n", where.c_str(),
-                      check.text.c_str(), after.c_str());
+          std::printf("%sexpected a match of /%s/ %s%s; the text was:\n", where.c_str(),
+                      check.text.c_str(), after.c_str(), part);
+          break;
+        case Check::Kind::Pause:
           break;
       }
-      PrintText(text);
+      PrintText(from > 0 ? WithPauses(text, from) : WithPauses(text));
     }
   };
   check_text(test.start_checks, skipped,
@@ -449,12 +524,40 @@ void QuietChildren() {
 std::string AsCheck(const std::string& line) {
   if (line.empty()) return line;
   const char first = line[0];
-  const bool special =
-      first == '*' || first == '>' || first == '!' || first == '/' || first == '#' || first == '\\';
+  const bool special = first == '*' || first == '>' || first == '!' || first == '/' ||
+                       first == '#' || first == '\\' || line == "[pause]";
   return special ? "\\" + line : line;
 }
 
-int Record(const Arguments& arguments) {
+// The start's text without the engine's start-up trace (its steps, the settings, the integrity
+// code), which changes with every edit of the game: the game's own text begins behind the
+// announcement of the play loop.
+Text WithoutStartUp(Text start) {
+  static constexpr std::string_view kPlayLoop = "PlayGame()\n";
+  size_t cut = std::string::npos;
+  for (size_t at = start.text.find(kPlayLoop); at != std::string::npos;
+       at = start.text.find(kPlayLoop, at + 1)) {
+    if (at == 0 || start.text[at - 1] == '\n') cut = at + kPlayLoop.size();
+  }
+  if (cut == std::string::npos) return start;
+  Text text;
+  text.text = start.text.substr(cut);
+  for (const size_t pause : start.pauses) {
+    if (pause > cut) text.pauses.push_back(pause - cut);
+  }
+  return text;
+}
+
+void PrintRecorded(const Text& text) {
+  std::istringstream lines(WithPauses(text));
+  for (std::string line; std::getline(lines, line);) {
+    if (Trimmed(line).empty()) continue;
+    // A wait is written as the check "[pause]"; a text line that reads so is a fragment.
+    std::printf("%s\n", line == "[pause]" ? line.c_str() : AsCheck(line).c_str());
+  }
+}
+
+int Record(const Arguments& arguments, const RunOptions& options) {
   if (arguments.size() != 2) throw ToolError("test --record needs GAME_DIR COMMANDS");
   const fs::path game_dir = GameDirectory(arguments[0]);
   std::istringstream in(ReadInputFile(arguments[1], "a list of commands"));
@@ -466,16 +569,13 @@ int Record(const Arguments& arguments) {
     commands.push_back(line);
   }
   QuietChildren();
-  const Play play = PlayCommands(game_dir, commands);
+  const Play play = PlayCommands(game_dir, commands, options.encoding);
   std::printf(
-      "# Recorded by vellumor-tool test --record: every line seen is checked.\n"
-      "# Keep what matters and trim the rest.\n* recorded\n");
+      "# Recorded by vellumor-tool test --record: every line of the game's text is checked, and\n"
+      "# [pause] where it waited for a key. Keep what matters and trim the rest.\n* recorded\n");
   for (size_t i = 0; i < play.texts.size(); ++i) {
     if (i > 0) std::printf("> %s\n", commands[i - 1].c_str());
-    std::istringstream text(play.texts[i]);
-    for (std::string line; std::getline(text, line);) {
-      if (!Trimmed(line).empty()) std::printf("%s\n", AsCheck(line).c_str());
-    }
+    PrintRecorded(i == 0 ? WithoutStartUp(play.texts[i]) : play.texts[i]);
   }
   if (play.ran_away) {
     std::fprintf(stderr,
@@ -491,22 +591,106 @@ int Record(const Arguments& arguments) {
   return kExitOk;
 }
 
-int RunTests(const Arguments& arguments) {
-  if (!arguments.empty() && arguments[0] == "--record") {
-    return Record(Arguments(arguments.begin() + 1, arguments.end()));
+const char* kSynopsis =
+    "GAME_DIR FILE... [--verbose] [-k PATTERN] [--list] [--coverage FILE] [--encoding E] | "
+    "--record GAME_DIR COMMANDS";
+
+const char* kHelp =
+    "Runs the tests of each FILE on the game in GAME_DIR, each from a fresh start in reader\n"
+    "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> TEXT\"\n"
+    "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
+    "came since: a fragment, !fragment that must not appear, /regex/ (RE2 syntax, of some\n"
+    "thousand instructions at most), [pause] that the game waited for a key there (the checks\n"
+    "behind it look at the text after the wait); # starts a comment. Each FILE is a regular\n"
+    "file of at most 16 MiB that holds a test. The pause dot and the \"more\" arrow are\n"
+    "answered with Enter. Exit code 0 when all pass, 1 when a test fails, 2 when a file or the\n"
+    "game cannot be read.\n"
+    "-k PATTERN runs only the tests whose names hold a match of PATTERN (RE2 syntax); --list\n"
+    "lists the tests (FILE:LINE: NAME) instead of running them. --verbose shows the whole text.\n"
+    "--coverage FILE counts the places described, the pattern lines run and the branches of\n"
+    "the conditions taken over all the tests, writes them to FILE as an lcov tracefile (for\n"
+    "genhtml) and prints a summary with the places and pattern lines never reached.\n"
+    "--record plays the commands of COMMANDS (one a line) and writes a test file that checks\n"
+    "every line of the game's own text (not the start-up trace with its integrity code).\n"
+    "A game text in UTF-8 is played in its code page (--encoding: see seal).\n";
+
+// Writes the tracefile of what the tests reached and gives the summary. The positions are those
+// of the game text as the engine read it, in its code page.
+std::string CoverageOf(const fs::path& game_dir, const CoverageCounts& counts,
+                       const std::string& tracefile, SourceEncoding encoding) {
+  const GameSetup setup = ReadGameSetup(game_dir);
+  const fs::path source = FindInFolder(game_dir, setup.text_file);
+  if (source.empty()) return "";
+  GameText text = GameText::OfFile(source.string());
+  std::string shown_source = fs::absolute(source).string();
+  std::ifstream head_file(source, std::ios::binary);
+  char head[4] = {};
+  head_file.read(head, sizeof head);
+  const std::string_view head_text(head, static_cast<size_t>(head_file.gcount()));
+  if (head_text != "TEXT" && head_text.substr(0, 3) != "\xEF\xBB\xBF") {
+    // A sealed game: genhtml is shown its plain text, written beside the tracefile.
+    shown_source = fs::absolute(tracefile).string() + "." + source.filename().string();
+    WriteHostFile(shown_source, CodePageToUtf8(text.substr(0), setup.code_page));
+  } else if (text.HasHighBytes()) {
+    text = GameText::OfBytes(ToCodePage(text.substr(0), setup.code_page, encoding).bytes);
   }
-  bool verbose = false;
+  return WriteCoverage(text, counts, shown_source, source.filename().string(), tracefile).text;
+}
+
+int Usage(const std::string& problem) {
+  std::fprintf(stderr, "vellumor-tool: test: %s\n\nUsage: vellumor-tool test %s\n\n%s",
+               problem.c_str(), kSynopsis, kHelp);
+  return kExitBadInput;
+}
+
+int RunTests(const Arguments& arguments) {
+  RunOptions options;
+  bool list = false;
+  bool record = false;
+  std::optional<TextPattern> name_pattern;
+  std::string coverage_file;
   Arguments rest;
-  for (const auto& argument : arguments) {
-    if (argument == "--verbose") {
-      verbose = true;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    SourceOptions source;
+    if (TakeSourceOption(arguments, i, source)) {
+      if (source.code_page != 0) return Usage("--code-page is SETUP.INI's to say here");
+      options.encoding = source.encoding;
+    } else if (argument == "--verbose") {
+      options.verbose = true;
+    } else if (argument == "--list") {
+      list = true;
+    } else if (argument == "--coverage" || argument.rfind("--coverage=", 0) == 0) {
+      if (argument == "--coverage") {
+        if (i + 1 == arguments.size()) return Usage("--coverage needs a FILE for the tracefile");
+        coverage_file = arguments[++i];
+      } else {
+        coverage_file = argument.substr(11);
+      }
     } else if (argument == "--record") {
-      throw ToolError("--record comes first: test --record GAME_DIR COMMANDS");
+      if (i != 0) throw ToolError("--record comes first: test --record GAME_DIR COMMANDS");
+      record = true;
+    } else if (argument == "-k" || argument.rfind("-k=", 0) == 0) {
+      std::string pattern;
+      if (argument == "-k") {
+        if (i + 1 == arguments.size()) return Usage("-k needs a PATTERN");
+        pattern = arguments[++i];
+      } else {
+        pattern = argument.substr(3);
+      }
+      name_pattern.emplace(pattern);
+      if (!name_pattern->ok()) {
+        throw ToolError("-k " + pattern + ": not a regular expression that the runner takes (" +
+                        name_pattern->error() + ")");
+      }
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      return Usage("unknown option " + argument);
     } else {
       rest.push_back(argument);
     }
   }
-  if (rest.size() < 2) throw ToolError("test needs GAME_DIR and at least one FILE");
+  if (record) return Record(rest, options);
+  if (rest.size() < 2) return Usage("test needs GAME_DIR and at least one FILE");
   const fs::path game_dir = GameDirectory(rest[0]);
   std::vector<std::pair<std::string, std::vector<Test>>> files;
   for (size_t i = 1; i < rest.size(); ++i) {
@@ -516,18 +700,35 @@ int RunTests(const Arguments& arguments) {
       throw ToolError(bad.message);
     }
   }
+  const auto chosen = [&](const Test& test) {
+    return !name_pattern || name_pattern->FoundIn(test.name);
+  };
+  if (list) {
+    for (const auto& [file, tests] : files) {
+      for (const Test& test : tests) {
+        if (chosen(test)) std::printf("%s:%d: %s\n", file.c_str(), test.line, test.name.c_str());
+      }
+    }
+    return kExitOk;
+  }
   QuietChildren();
+  CoverageCounts counts;
+  if (!coverage_file.empty()) options.coverage = &counts;
   int passed = 0;
   int failed = 0;
   for (const auto& [file, tests] : files) {
     for (const Test& test : tests) {
-      if (RunTest(game_dir, file, test, verbose)) {
+      if (!chosen(test)) continue;
+      if (RunTest(game_dir, file, test, options)) {
         ++passed;
       } else {
         ++failed;
         std::printf("%s:%d: test \"%s\" failed\n", file.c_str(), test.line, test.name.c_str());
       }
     }
+  }
+  if (!coverage_file.empty()) {
+    std::fputs(CoverageOf(game_dir, counts, coverage_file, options.encoding).c_str(), stdout);
   }
   std::printf("%d passed, %d failed\n", passed, failed);
   return failed > 0 ? kExitMismatch : kExitOk;
@@ -536,20 +737,8 @@ int RunTests(const Arguments& arguments) {
 }  // namespace
 
 const Command& TestCommand() {
-  static const Command command{
-      "test", "GAME_DIR FILE... [--verbose] | --record GAME_DIR COMMANDS",
-      "Runs the tests of each FILE on the game in GAME_DIR, each from a fresh start in reader\n"
-      "mode with a fixed clock. \"* NAME\" (or \"* NAME from SAVENAME\") starts a test, \"> "
-      "TEXT\"\n"
-      "types a command or keys ({F3}, {Enter}...), and every other line checks the text that\n"
-      "came since: a fragment, !fragment that must not appear, /regex/ (RE2 syntax, of some\n"
-      "thousand instructions at most); # starts a comment. Each FILE is a regular file of at\n"
-      "most 16 MiB that holds a test. The pause dot and the \"more\" arrow are answered with\n"
-      "Enter. Exit code 0 when all pass, 1 when a test fails, 2 when a file or the game\n"
-      "cannot be read.\n"
-      "--record plays the commands of COMMANDS (one a line) and writes a test file that\n"
-      "checks every line it saw. --verbose shows the whole text.\n",
-      [](const Arguments& arguments) { return RunTests(arguments); }};
+  static const Command command{"test", kSynopsis, kHelp,
+                               [](const Arguments& arguments) { return RunTests(arguments); }};
   return command;
 }
 

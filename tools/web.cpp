@@ -17,6 +17,7 @@
 #include "platform/pc/dos_names.h"
 #include "tools/command.h"
 #include "tools/game_file.h"
+#include "tools/game_source.h"
 
 namespace vellumor::tool {
 namespace {
@@ -297,6 +298,26 @@ int RunWeb(const Arguments& arguments) {
   const std::string folder_name = root.filename().string();
   if (title.empty()) title = folder_name.empty() ? "Vellumor" : folder_name;
 
+  std::vector<std::string> contents;
+  for (size_t i = 0; i < game_files.size(); ++i) {
+    const std::string& name = game_files[i];
+    std::string bytes = ReadBytes(root / name);
+    // The game text goes in in its code page, as the engine reads it (tools/source_text.h).
+    const bool plain = bytes.compare(0, 4, "TEXT") == 0 || bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (i == 1 && plain) {
+      CodePageText text =
+          ToCodePage(std::move(bytes), ReadGameSetup(root).code_page, SourceEncoding::Auto);
+      if (!text.problems.empty()) {
+        for (const SourceProblem& problem : text.problems) {
+          std::fprintf(stderr, "%s\n", ProblemLine(name, problem).c_str());
+        }
+        throw ToolError(name + ": letters that the game's code page lacks (above)" + kNoPage);
+      }
+      bytes = std::move(text.bytes);
+    }
+    contents.push_back(std::move(bytes));
+  }
+
   fs::create_directories(out_dir, error);
   if (!fs::is_directory(out_dir)) throw ToolError(folders[1] + ": cannot be made");
   std::string page = ReadBytes(kit / "index.html");
@@ -316,8 +337,8 @@ int RunWeb(const Arguments& arguments) {
   script += "  textFile: " + ScriptString(game_files[1]) + ",\n";
   script += "  title: " + ScriptString(title) + ",\n";
   script += "  folder: " + ScriptString(folder_name) + ",\n  files: {\n";
-  for (const std::string& name : game_files) {
-    script += "    " + ScriptString(name) + ": \"" + Base64(ReadBytes(root / name)) + "\",\n";
+  for (size_t i = 0; i < game_files.size(); ++i) {
+    script += "    " + ScriptString(game_files[i]) + ": \"" + Base64(contents[i]) + "\",\n";
   }
   script += "  },\n};\n";
   WriteHostFile((out_dir / "game.js").string(), script);

@@ -28,6 +28,7 @@ void Interpreter::CommandInterpreter() {
   Reader& r = e.reader;
   GoOn = 0;
   uint8_t ch = r.GetNonBlank();
+  if (observer != nullptr && DryRun == 0) observer->CommandRuns(r.TextPos - 1);
   if (ch == '{') {
     if (CheckingSyntax || !DryRun) {
       ElseWarn = 0;

@@ -7,6 +7,17 @@ namespace vellumor {
 
 class Engine;
 
+// Told of the script work that is carried out (never of what is passed over under DryRun): for
+// the authors' tools, which count what their tests reach. Play has none.
+class ScriptObserver {
+ public:
+  virtual ~ScriptObserver() = default;
+  // A command begins at `position`, its first character (a block's "{").
+  virtual void CommandRuns(int32_t position) = 0;
+  // The condition whose "(" stands at `position` was evaluated.
+  virtual void ConditionTaken(int32_t position, bool holds) = 0;
+};
+
 class Interpreter {
  public:
   // Blocks and I commands nest by recursion; deeper than this a game text would only run the
@@ -29,6 +40,8 @@ class Interpreter {
   uint16_t Won = 0;
   uint16_t MessageShown = 0;
   uint16_t ElseWarn = 0;
+
+  ScriptObserver* observer = nullptr;
 
  private:
   // The I command: its condition, its command and the optional else word with a second command.

@@ -111,6 +111,15 @@ uint16_t Variables::ValueOf(uint8_t index) const {
 uint8_t Variables::Evaluate() {
   Reader& r = e.reader;
   if (r.GetNonBlank() != '(') e.errors.ReportError("byte Evaluate()", "Syntax error.", 0);
+  const int32_t opening = r.TextPos - 1;
+  const uint8_t result = Terms();
+  Interpreter& in = e.interpreter;
+  if (in.observer != nullptr && in.DryRun == 0) in.observer->ConditionTaken(opening, result != 0);
+  return result;
+}
+
+uint8_t Variables::Terms() {
+  Reader& r = e.reader;
   uint16_t result = 0;
   bool pending_and = false;
   for (;;) {

@@ -32,6 +32,8 @@ class Variables {
   uint16_t VarCount = 0;
 
  private:
+  // The terms of a condition behind its "(", up to its ")": the value of Evaluate.
+  uint8_t Terms();
   // What the key search of GetVarPos gave for a key, read where nothing is reported: the same
   // search gives it again as long as the file is the same.
   struct KnownKey {

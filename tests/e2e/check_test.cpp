@@ -19,10 +19,13 @@ using testing::TempDir;
 
 constexpr uint8_t kKey[4] = {0x5A, 0x0F, 0xC3, 0x81};
 
-// Lines 1 to 7 and the yard behind the hall's lines, which begin on line 8.
+// Lines 1 to 7 and the yard behind the hall's lines, which begin on line 8. Every place is
+// reached and A is set and tested, so that the warnings about those stay out of the way.
 std::string Game(const std::string& hall, const std::string& value = "0") {
   return "TEXTFILE00000000\r\n[INFO]\r\nNAME=(Broken)\r\nSTARTPOSITION=HALL\r\n[VARIABLES]\r\nA=" +
-         value + "\r\n[HALL]\r\n" + hall + "[YARD]\r\nM (A yard.)\r\nGO: G HALL\r\n";
+         value + "\r\n[HALL]\r\n" + hall +
+         "[YARD]\r\nM (A yard.)\r\nGO: I (A) G HALL E G HALL\r\nSET: L A = 1\r\n"
+         "[FIRSTDO]\r\nYARD: G YARD\r\n";
 }
 
 RunResult Check(const std::string& plain, const std::vector<std::string>& options = {},
@@ -70,11 +73,14 @@ TEST(Check, EachMistakeGivesOneLineWithTheNameItIsAbout) {
        "GAME.TXT:9: Bad command. (6 more reports follow from it)\n",
        "7 reports (1 shown; --all shows every one)"},
       {"a pattern without its colon", Game("M (A hall.)\r\nLOOK M (x)\r\nOPEN: M (y)\r\n"),
-       "GAME.TXT:9: Bad syntax. (1 more report follows from it)\n",
+       "GAME.TXT:9: Bad character '(' in a pattern (1 more report follows from it)\n",
        "2 reports (1 shown; --all shows every one)"},
+      // The block runs on through the sections behind it; the warning names where it opened.
       {"a block that does not close", Game("M (A hall.)\r\nOPEN: { M (x) \r\nLOOK: M (y)\r\n"),
-       "GAME.TXT:10: Variable not found: no name before ':' (8 more reports follow from it)\n",
-       "9 reports (1 shown; --all shows every one)"},
+       "GAME.TXT:10: Variable not found: no name before ':' (15 more reports follow from it)\n"
+       "GAME.TXT:9: warning: block opened at line 9 is not closed: the reports behind it follow "
+       "from the missing '}'\n",
+       "16 reports (1 shown; --all shows every one), 1 warning"},
       {"a place without a description", Game("LOOK: M (x)\r\n"),
        "GAME.TXT:8: Variable not found: no name before ':' (8 more reports follow from it)\n",
        "9 reports (1 shown; --all shows every one)"},
@@ -94,7 +100,11 @@ TEST(Check, EachMistakeGivesOneLineWithTheNameItIsAbout) {
         << c.mistake << "\n"
         << all.out;
     EXPECT_EQ(Reports(all).find("more report"), std::string::npos) << c.mistake;
-    EXPECT_EQ(CountLine(all), c.count.substr(0, c.count.find(" ("))) << c.mistake;
+    std::string all_count = c.count;  // without "(1 shown; ...)"
+    if (const size_t open = all_count.find(" ("); open != std::string::npos) {
+      all_count.erase(open, all_count.find(')', open) - open + 1);
+    }
+    EXPECT_EQ(CountLine(all), all_count) << c.mistake;
     EXPECT_EQ(all.exit_code, 1);
   }
 }
@@ -103,12 +113,12 @@ TEST(Check, AllAndVerboseListTheCascadeWithItsRoutines) {
   const auto run = Check(Game("M (A hall.)\r\nLOOK: X (x)\r\n"), {"--all", "--verbose"});
   EXPECT_EQ(Reports(run),
             "GAME.TXT:9: Bad command. (void CommandInterpreter())\n"
-            "GAME.TXT:9: Bad syntax. (void CheckSyntax())\n"
-            "GAME.TXT:9: Bad syntax. (void CheckSyntax())\n"
-            "GAME.TXT:10: Bad syntax. (void CheckSyntax())\n"
-            "GAME.TXT:10: Bad syntax. (void CheckSyntax())\n"
-            "GAME.TXT:11: Bad syntax. (void CheckSyntax())\n"
-            "GAME.TXT:11: Bad syntax. (void CheckSyntax())\n");
+            "GAME.TXT:9: Bad character '(' in a pattern (void CheckSyntax())\n"
+            "GAME.TXT:9: Bad character ')' in a pattern (void CheckSyntax())\n"
+            "GAME.TXT:10: Bad character '[' in a pattern (void CheckSyntax())\n"
+            "GAME.TXT:10: Bad character ']' in a pattern (void CheckSyntax())\n"
+            "GAME.TXT:11: Bad character '(' in a pattern (void CheckSyntax())\n"
+            "GAME.TXT:11: Bad character ')' in a pattern (void CheckSyntax())\n");
   const auto verbose = Check(Game("M (A hall.)\r\nN: G NOWHERE\r\n"), {"--verbose"});
   EXPECT_EQ(Reports(verbose), "GAME.TXT:9: Position not found: NOWHERE (void GoTo())\n");
 }
@@ -150,6 +160,47 @@ TEST(Check, AGamesOwnUndoOrRedoPatternIsAWarning) {
             "GAME.TXT:9: warning: the pattern UNDO answers UNDO here, so the engine's built-in "
             "UNDO (taking moves back and forth) is not used\n");
   EXPECT_EQ(Reports(Check(Game("M (A hall.)\r\nUNDO .: M (A prefix.)\r\n"))), "");
+}
+
+// The surprises of play that the outline of a game shows, each on a game that has it alone.
+TEST(Check, WarnsOfWhatPlayWouldShowTooLate) {
+  const std::string head = "TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n";  // 1 to 3
+  struct Case {
+    const char* surprise;
+    std::string rest;  // from line 4 on
+    std::string warning;
+  } cases[] = {
+      {"a place that no move reaches",
+       "[HALL]\r\nM (A hall.)\r\nN: G YARD\r\n[YARD]\r\nM (A yard.)\r\nS: G HALL\r\n"
+       "[ATTIC]\r\nM (Dust.)\r\nDOWN: G HALL\r\n",
+       "GAME.TXT:10: warning: no GO from the start place leads to the place [ATTIC]\n"},
+      {"an exact pattern behind a prefix that covers it",
+       "[HALL]\r\nM (A hall.)\r\nTAKE .: M (No.)\r\nTAKE LAMP: M (Taken.)\r\n",
+       "GAME.TXT:7: warning: the pattern \"TAKE LAMP\" never matches: \"TAKE .\" of line 6 takes "
+       "every command it would match first\n"},
+      {"a variable set but never tested",
+       "[VARIABLES]\r\nLIT=0\r\n[HALL]\r\nM (A hall.)\r\nLIGHT: { L LIT = 1 M (Lit.) }\r\n",
+       "GAME.TXT:8: warning: the variable LIT is set here but never tested\n"},
+      {"a variable tested but never set",
+       "[VARIABLES]\r\nLIT=0\r\n[HALL]\r\nM (A hall\\?(LIT)(, bright).)\r\n",
+       "GAME.TXT:7: warning: the variable LIT is tested here but never set: it keeps its start "
+       "value 0\n"},
+      {"a function key text over 30 characters",
+       "[FKEYS]\r\nF1=HELP!\r\nF2=TAKE THE BRASS LANTERN FROM THE HOOK!\r\n[HALL]\r\nM (A "
+       "hall.)\r\n",
+       "GAME.TXT:6: warning: the text of F2 has 36 characters, more than the 30 a function key "
+       "takes: pressing it reports \"Too long text.\"\n"},
+  };
+  for (const Case& c : cases) {
+    const auto run = Check(head + c.rest);
+    EXPECT_EQ(Reports(run), c.warning) << c.surprise;
+    EXPECT_EQ(CountLine(run), "0 reports, 1 warning") << c.surprise;
+    EXPECT_EQ(run.exit_code, 0) << c.surprise;
+    EXPECT_EQ(Check(head + c.rest, {"--strict"}).exit_code, 1) << c.surprise;
+  }
+  // A stray character in a pattern is named.
+  const auto stray = Check(head + "[HALL]\r\nM (A hall.)\r\nLOOK~: M (x)\r\n");
+  EXPECT_EQ(Reports(stray), "GAME.TXT:6: Bad character '~' in a pattern\n");
 }
 
 // A game text file checked by its name: the check reads no SETUP.INI, so the one beside it gets

@@ -2,6 +2,7 @@
 // finds nothing in them, and the demo can be played from its start to its finale.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -111,6 +112,33 @@ TEST(Demo, GuideExamplesPassTheBatchCheck) {
     EXPECT_TRUE(std::regex_match(run.out, kNoReports)) << example.name << ":\n" << run.out;
     EXPECT_EQ(run.err, "") << example.name;
   }
+}
+
+// The guide's game of "Testing your game": its test file passes, and the coverage summary is
+// the one the guide prints.
+TEST(Demo, GuideTestFileAndItsCoverageAreAsTheGuideSays) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() + "/lantern");
+  for (const auto& example : GuideExamples()) {
+    if (example.name == "lantern/LANTERN.TXT") dir.Write(example.name, example.text);
+  }
+  for (const auto& example : GuideExamples("test")) {
+    if (example.name == "lantern/lantern.test") dir.Write(example.name, example.text);
+  }
+  ASSERT_TRUE(dir.Exists("lantern/LANTERN.TXT") && dir.Exists("lantern/lantern.test"));
+  dir.Write("lantern/SETUP.INI", "SETUPINI\r\nFILE=LANTERN.TXT\r\n");
+  const std::string guide = ReadFile(std::string(VELLUMOR_SOURCE_DIR) + "/docs/authoring.md");
+  const std::string command =
+      "$ vellumor-tool test --coverage lantern.info lantern lantern/lantern.test\n";
+  const size_t from = guide.find(command);
+  ASSERT_NE(from, std::string::npos);
+  const size_t to = guide.find("$ genhtml", from);
+  const auto run = RunProgram(
+      "vellumor-tool", {"test", "--coverage", "lantern.info", "lantern", "lantern/lantern.test"},
+      dir.path(), "");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_EQ(run.out, guide.substr(from + command.size(), to - from - command.size()));
+  EXPECT_TRUE(dir.Exists("lantern.info"));
 }
 
 TEST(Demo, GuideFirstGameIsWonAsTheGuideSays) {

@@ -31,11 +31,14 @@ const std::string kFaults =
     "OPEN: I (A) M (x)\n"   // 10
     "SET: L NOPE = 1\n"     // 11
     "[YARD]\n"              // 12
-    "M (A yard.)\n";        // 13
+    "M (A yard.)\n"         // 13
+    "[FIRSTDO]\n"           // 14: the yard is reached, A is set (no warnings of the tool)
+    "YARD: G YARD\n"        // 15
+    "SET A: L A = 1\n";     // 16
 
 const std::string kSound =
     "TEXTFILE00000000\n[INFO]\nSTARTPOSITION=HALL\n[VARIABLES]\nA=0\n"
-    "[HALL]\nM (A hall.)\nOPEN: I (A) M (x) E G YARD\n[YARD]\nM (A yard.)\n";
+    "[HALL]\nM (A hall.)\nOPEN: I (A) M (x) E G YARD\n[YARD]\nM (A yard.)\nSET: L A = 1\n";
 
 struct Fault {
   int line;
@@ -43,7 +46,7 @@ struct Fault {
   std::string listed;  // the message as vellumor-tool check lists it, with its name
 };
 const std::vector<Fault> kFaultReports = {
-    {9, "Bad syntax.", "void CheckSyntax()", "Bad syntax."},
+    {9, "Bad syntax.", "void CheckSyntax()", "Bad character '?' in a pattern"},
     {10, "WARNING: Missing else.", "void IfWarn()", "WARNING: Missing else."},
     {11, "Variable not found.", "byte GetVarPos()", "Variable not found: NOPE"},
 };

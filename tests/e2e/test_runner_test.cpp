@@ -115,5 +115,111 @@ TEST(TestRunner, APatternIsRe2sAndItsCheckEnds) {
   }
 }
 
+// An unsealed game of two places: its start shows the integrity code and waits for a key.
+struct PorchGame {
+  TempDir dir;
+  explicit PorchGame(const std::string& exit_text = "Bye.") {
+    dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+    dir.Write("GAME.TXT", "TEXTFILEFFFFFFFF\r\n[INFO]\r\nSTARTPOSITION=PORCH\r\nEXIT=(" +
+                              exit_text +
+                              ")\r\n[PORCH]\r\n{ M (A porch.) }\r\nIN: GO HALL\r\n"
+                              "KNOCK: M (Nobody opens.)\r\n[HALL]\r\n{ M (A hall.) }\r\n");
+  }
+  RunResult Tool(const std::vector<std::string>& args) const {
+    return RunProgram("vellumor-tool", args, dir.path(), "");
+  }
+};
+
+TEST(TestRunner, ARecordedTestChecksTheGamesOwnTextAndItsPausesAndSurvivesAnEditElsewhere) {
+  PorchGame game;
+  game.dir.Write("commands", "knock\nin\n");
+  const auto record = game.Tool({"test", "--record", game.dir.path(), "commands"});
+  ASSERT_EQ(record.exit_code, 0) << record.err;
+  EXPECT_EQ(record.out.substr(record.out.find("* recorded")),
+            "* recorded\nA porch.\n> knock\nNobody opens.\n[pause]\nA porch.\n> in\nA hall.\n");
+  // Another message of the game changes, and with it the integrity code: the test still holds.
+  PorchGame edited("Good night, and thank you for playing.");
+  edited.dir.Write("recorded.test", record.out);
+  const auto run = edited.Tool({"test", edited.dir.path(), "recorded.test"});
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("1 passed, 0 failed"), std::string::npos) << run.out;
+}
+
+TEST(TestRunner, APauseLineChecksThatTheGameWaitedThere) {
+  PorchGame game;
+  game.dir.Write("pauses.test",
+                 "* knocking waits, then the porch again\n> knock\nNobody opens.\n[pause]\n"
+                 "A porch.\n!Nobody opens.\n"
+                 "* going in does not wait\n> in\n[pause]\n");
+  const auto run = game.Tool({"test", game.dir.path(), "pauses.test"});
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("pauses.test:9: expected a wait for a key (pause 1) after \"> in\"; 0 "
+                         "came, the text was:"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("1 passed, 1 failed"), std::string::npos) << run.out;
+}
+
+TEST(TestRunner, RunsAndListsTheTestsWhoseNamesMatchAndNamesAnUnknownOption) {
+  PorchGame game;
+  game.dir.Write("t.test",
+                 "* porch knock\n> knock\nNobody opens.\n* porch in\n> in\nA hall.\n"
+                 "* broken\n> in\nA cellar.\n");
+  const auto list = game.Tool({"test", game.dir.path(), "t.test", "--list", "-k", "^porch"});
+  EXPECT_EQ(list.exit_code, 0) << list.err;
+  EXPECT_EQ(list.out, "t.test:1: porch knock\nt.test:4: porch in\n");
+  const auto some = game.Tool({"test", "-k", "in$", game.dir.path(), "t.test"});
+  EXPECT_EQ(some.exit_code, 0) << some.out;
+  EXPECT_EQ(some.out, "1 passed, 0 failed\n");
+  const auto all = game.Tool({"test", game.dir.path(), "t.test"});
+  EXPECT_EQ(all.exit_code, 1) << all.out;
+  EXPECT_NE(all.out.find("2 passed, 1 failed"), std::string::npos) << all.out;
+
+  const auto unknown = game.Tool({"test", game.dir.path(), "t.test", "--lsit"});
+  EXPECT_EQ(unknown.exit_code, 2);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_EQ(unknown.err.rfind("vellumor-tool: test: unknown option --lsit\n\nUsage: vellumor-tool "
+                              "test GAME_DIR FILE...",
+                              0),
+            0u)
+      << unknown.err;
+}
+
+// Coverage of a game whose tests reach two of its three places, three of its five pattern lines
+// and one branch of each of its two conditions.
+TEST(TestRunner, CoverageCountsWhatTheTestsReachAsAnLcovTracefile) {
+  TempDir dir;
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT",
+            "TEXTFILEFFFFFFFF\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n"  // 1 to 3
+            "[VARIABLES]\r\nLIT=0\r\n"                              // 4, 5
+            "[HALL]\r\n{ M (A hall\\?(LIT)(, bright).) }\r\n"       // 6, 7
+            "OPEN: I (LIT) M (Open.) E M (Too dark.)\r\n"           // 8
+            "NORTH: G YARD\r\n"                                     // 9
+            "LIGHT: { L LIT = 1 M (Lit.) }\r\n"                     // 10
+            "[YARD]\r\n{ M (A yard.) }\r\nSOUTH: G HALL\r\n"        // 11 to 13
+            "[ATTIC]\r\n{ M (Dust.) }\r\n");                        // 14, 15
+  dir.Write("t.test", "* dark\n> open\nToo dark.\n* out\n> north\nA yard.\n");
+  const auto run = RunProgram(
+      "vellumor-tool", {"test", "--coverage", "cov.info", dir.path(), "t.test"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out,
+            "coverage: places 2 of 3, pattern lines 2 of 4, branches 2 of 4\n"
+            "GAME.TXT:10: the pattern line LIGHT: never runs\n"
+            "GAME.TXT:13: the pattern line SOUTH: never runs\n"
+            "GAME.TXT:14: the place [ATTIC] is never described\n"
+            "2 passed, 0 failed\n");
+  // HALL is described three times (at both starts, and again after OPEN), YARD once; the
+  // condition of the description fails three times, that of OPEN once.
+  EXPECT_EQ(dir.Read("cov.info"),
+            "TN:\nSF:" + dir.path() +
+                "/GAME.TXT\n"
+                "FN:6,HALL\nFNDA:3,HALL\nFN:11,YARD\nFNDA:1,YARD\nFN:14,ATTIC\nFNDA:0,ATTIC\n"
+                "FNF:3\nFNH:2\n"
+                "BRDA:7,0,0,0\nBRDA:7,0,1,3\nBRDA:8,0,0,0\nBRDA:8,0,1,1\nBRF:4\nBRH:2\n"
+                "DA:7,3\nDA:8,1\nDA:9,1\nDA:10,0\nDA:12,1\nDA:13,0\nDA:15,0\nLF:7\nLH:4\n"
+                "end_of_record\n");
+}
+
 }  // namespace
 }  // namespace vellumor

@@ -153,8 +153,8 @@ TEST(Tool, Help) {
   TempDir dir;
   const auto help = Tool(dir, {"--help"});
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* line :
-       {"  seal IN OUT [--key HEX8] [--quiet]\n", "  unseal IN OUT\n", "  code FILE\n"}) {
+  for (const char* line : {"  seal IN OUT [--key HEX8] [--quiet] [--encoding E] [--code-page N]\n",
+                           "  unseal IN OUT [--utf8] [--code-page N]\n", "  code FILE\n"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
   const auto bare = Tool(dir, {});

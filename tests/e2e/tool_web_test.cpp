@@ -76,6 +76,26 @@ TEST(ToolWeb, WritesThePageWithTheGamesFilesButNotItsSaves) {
   EXPECT_EQ(script.find("SAVEGAME"), std::string::npos);
 }
 
+// A game text in UTF-8 goes into the page in its code page, as the engine reads it; a letter the
+// code page lacks writes no page.
+TEST(ToolWeb, AGameTextInUtf8GoesInInItsCodePage) {
+  WebFolders folders;
+  folders.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  folders.game.Write("GAME.TXT", "TEXT(caf\xC3\xA9)");
+  const auto run = folders.Web({});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // "TEXT(caf" and the 82h of code page 437's é.
+  EXPECT_NE(folders.out.Read("site/game.js").find("\"GAME.TXT\": \"VEVYVChjYWaCKQ==\""),
+            std::string::npos);
+  folders.game.Write("GAME.TXT", "TEXT(\xC5\x99)");  // ř: not in code page 437
+  const auto refused = folders.Web({});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_NE(
+      refused.err.find("GAME.TXT:1:6: the letter '\xC5\x99' (U+0159) is not in code page 437"),
+      std::string::npos)
+      << refused.err;
+}
+
 TEST(ToolWeb, TheTitleIsTheFoldersNameAndAFolderWithoutSetupIsRefused) {
   WebFolders folders;
   folders.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");

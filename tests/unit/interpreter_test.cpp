@@ -198,5 +198,42 @@ TEST(Interpreter, TooDeepNestingIsReportedOncePerScriptAndPassedOver) {
   }
 }
 
+// An observer is told of the commands carried out and the conditions evaluated, by position, and
+// of nothing that is passed over under DryRun.
+TEST(Interpreter, AnObserverSeesWhatIsCarriedOutOnly) {
+  struct Seen : ScriptObserver {
+    void CommandRuns(int32_t position) override { commands.push_back(position); }
+    void ConditionTaken(int32_t position, bool holds) override {
+      conditions.emplace_back(position, holds);
+    }
+    std::vector<int32_t> commands;
+    std::vector<std::pair<int32_t, bool>> conditions;
+  };
+  FakePc fake;
+  Engine e{fake.pc};
+  TempDir dir;  // the game text file is written there
+  const std::string script = "{ I (A) M (x) E ; L B = 1 }";
+  const std::string plain = GameText(kBefore + script + kAfter);
+  OpenGameText(e, plain);
+  e.variables.ResetVariables();
+  const auto at = [&](const std::string& part) {
+    return static_cast<int32_t>(plain.find(kBefore) + kBefore.size() + script.find(part));
+  };
+  Seen seen;
+  e.interpreter.observer = &seen;
+  e.reader.SetTextPos(at("{"));
+  e.interpreter.CommandInterpreter();
+  // The block, the I command, its else branch ";" and the L; not the M passed over.
+  EXPECT_EQ(seen.commands, (std::vector<int32_t>{at("{"), at("I"), at(";"), at("L")}));
+  EXPECT_EQ(seen.conditions, (std::vector<std::pair<int32_t, bool>>{{at("(A)"), false}}));
+
+  Seen dry;
+  e.interpreter.observer = &dry;
+  e.reader.SetTextPos(at("{"));
+  e.interpreter.RunDry();
+  EXPECT_TRUE(dry.commands.empty());
+  EXPECT_TRUE(dry.conditions.empty());
+}
+
 }  // namespace
 }  // namespace vellumor
