@@ -12,6 +12,15 @@
 #include <string>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+// libedit keeps the names and help texts that EL_ADDFN copied (with wcsdup) after el_end: about
+// 1.9 KB for the twelve function keys, once a run. The leak is the library's; nothing of ours
+// calls wcsdup.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:wcsdup\n";
+}
+#endif
+
 namespace vellumor {
 
 namespace {
