@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/host_services/environment.h"
 #include "platform/pc/dos_names.h"
 #include "tools/check_warnings.h"
 #include "tools/command.h"
@@ -292,6 +293,8 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
 
   BatchFrontEnd front_end;
   Pc pc(front_end);
+  // The engine looks for the program that EXTEXE= names beside itself, where this tool stands.
+  pc.SetProgramDirectory(ProgramFolder());
   Engine e(pc, &reports);
   try {
     if (file_name.empty()) {

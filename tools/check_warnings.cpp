@@ -154,6 +154,21 @@ std::vector<CheckWarning> SetupBeside(const CheckedGame& game) {
   return warnings;
 }
 
+// The program that EXTEXE= names, looked for as the engine looks for it (the game folder, beside
+// the programs, PATH): without it the title and the finale are "Error executing".
+std::vector<CheckWarning> MissingEffectsProgram(const CheckedGame& game) {
+  const auto& exe = game.engine->loader.ExtExe;
+  const std::string name(reinterpret_cast<const char*>(exe.data()),
+                         std::find(exe.begin(), exe.end(), 0) - exe.begin());
+  std::string why_not;
+  if (name.empty() || !game.engine->pc.FindChildProgram(name, &why_not).empty()) return {};
+  const size_t at = game.plain.find("EXTEXE=", static_cast<size_t>(game.engine->layout.InfoPos));
+  return {{game.text_file, at == std::string::npos ? 0 : LineAt(game.plain, at),
+           "EXTEXE=" + name + " names a program that is not there: " + why_not +
+               "; the engine shows \"Error executing " + name +
+               ".\" in place of the title and the finale"}};
+}
+
 // SAVE writes into the engine's string buffer: a game with many or long variable names and place
 // names can pass it.
 std::vector<CheckWarning> SavesThatDoNotFit(const CheckedGame& game) {
@@ -183,10 +198,8 @@ int LineAt(const std::string& plain, size_t position) {
 
 const std::vector<WarningCheck>& WarningChecks() {
   static const std::vector<WarningCheck> checks = {
-      SetupBeside,
-      UnclosedInfoTexts,
-      EqualWordsWithoutEnd,
-      SavesThatDoNotFit,
+      SetupBeside,       UnclosedInfoTexts,     EqualWordsWithoutEnd,
+      SavesThatDoNotFit, MissingEffectsProgram,
   };
   return checks;
 }

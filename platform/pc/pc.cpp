@@ -570,8 +570,7 @@ void Pc::UnlockFolder() {
 
 // ---- Child programs ----------------------------------------------------------------------
 
-bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
-  if (skip_child_programs_) return true;
+std::string Pc::FindChildProgram(std::string_view program, std::string* why_not) const {
   std::vector<std::string> names{std::string(program)};
   if (EndsWithIgnoringCase(program, ".EXE") || EndsWithIgnoringCase(program, ".COM")) {
     names.emplace_back(program.substr(0, program.size() - 4));
@@ -586,25 +585,46 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
       rest.remove_prefix(colon + 1);
     }
   }
-  std::optional<std::string> found;
   const bool has_folder =
       program.find('/') != std::string_view::npos || program.find('\\') != std::string_view::npos;
+  std::string not_executable;  // a file of the name that may not be run
   for (const auto& folder : folders) {
     if (has_folder && !folder.empty()) break;
     for (const auto& name : names) {
       const std::string dos_name = folder.empty() ? name : folder + "/" + name;
       auto path = FindHostPath(dos_name);
       if (path && IsExecutableFile(*path)) {
-        found = path->find('/') == std::string::npos ? "./" + *path : *path;
-        break;
+        return path->find('/') == std::string::npos ? "./" + *path : *path;
       }
+      if (path && not_executable.empty()) not_executable = *path;
     }
-    if (found) break;
   }
-  if (!found) return false;
-  std::vector<std::string> argv{*found};
+  if (why_not != nullptr) {
+    char here[4096];
+    const std::string current = getcwd(here, sizeof here) != nullptr ? here : ".";
+    if (!not_executable.empty()) {
+      *why_not = std::string(program) + " is there (" + not_executable +
+                 ") but is no program that may be run (make it executable: chmod +x)";
+    } else if (has_folder) {
+      *why_not = std::string(program) + " was looked for in " + current + " and is not there";
+    } else {
+      *why_not =
+          std::string(program) + " was looked for in the game folder " + current +
+          (program_directory_.empty() ? "" : ", beside this program in " + program_directory_) +
+          " and along PATH, and is in none of them";
+    }
+  }
+  return "";
+}
+
+bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
+  if (skip_child_programs_) return true;
+  exec_failure_.clear();
+  const std::string found = FindChildProgram(program, &exec_failure_);
+  if (found.empty()) return false;
+  std::vector<std::string> argv{found};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunChild(*found, argv);
+  return RunChild(found, argv);
 }
 
 bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv) {
@@ -614,10 +634,12 @@ bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv)
   const std::vector<std::string> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   if (const auto run_here = front_end_.RunChild(path, arguments)) {
     front_end_.AfterChild();
+    if (!*run_here) exec_failure_ = path + " could not be started";
     return *run_here;
   }
   int signal_number = 0;
   const bool started = SpawnAndWait(path, argv, signal_number);
+  if (!started) exec_failure_ = path + " could not be started";
   // Ended by a signal: the terminal or window is not taken again; the program ends by it too.
   if (signal_number != 0) throw ProgramEnd{128 + signal_number, signal_number};
   front_end_.AfterChild();
@@ -626,11 +648,23 @@ bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv)
 
 bool Pc::ExecCommandInterpreter() {
   const char* shell = std::getenv("COMSPEC");
+  const char* source = "COMSPEC";
   const bool named = shell != nullptr && *shell != '\0';
-  if (!named) shell = std::getenv("SHELL");
-  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  if (!named) {
+    shell = std::getenv("SHELL");
+    source = "SHELL";
+  }
+  if (shell == nullptr || *shell == '\0') {
+    shell = "/bin/sh";
+    source = "the default";
+  }
   const bool allowed =
       shell_access_ == ShellAccess::Allowed || (shell_access_ == ShellAccess::WhenNamed && named);
+  exec_failure_.clear();
+  if (allowed && !IsExecutableFile(shell)) {
+    exec_failure_ = std::string("the shell ") + shell + " (" + source +
+                    ") is no program that can be run (name a shell with COMSPEC=PROGRAM)";
+  }
   if (!allowed || !IsExecutableFile(shell)) {
     Flush();
     front_end_.BeforeChild();

@@ -167,6 +167,14 @@ class Pc {
   // that would end the program is passed on to the child; once the child has ended, the program
   // ends by it (ProgramEnd with its number).
   bool Exec(std::string_view program, const std::vector<std::string>& arguments);
+  // The host path of the program that Exec would start for `program`, found as Exec finds it;
+  // empty when there is none. `why_not` then says where it was looked for, in words for the
+  // player. Not a DOS service.
+  std::string FindChildProgram(std::string_view program, std::string* why_not = nullptr) const;
+  // Why the last Exec or ExecCommandInterpreter that answered false started nothing, in words
+  // for the player ("INTRO.EXE was looked for in ..."); empty when the shell access refused the
+  // shell on purpose. Not a DOS service.
+  const std::string& ExecFailure() const { return exec_failure_; }
   // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument, where
   // the shell access allows it; otherwise false, as for a shell that cannot be started.
   bool ExecCommandInterpreter();
@@ -255,6 +263,7 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
+  std::string exec_failure_;
   int folder_lock_ = -1;       // the descriptor of the locked current directory, or -1
   uint32_t unique_count_ = 0;  // the count in CreateUnique's names
   bool skip_child_programs_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -402,6 +403,7 @@ TEST_F(Terminal, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
 
 TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
   const std::string engine = Quote(BinDir() + "/vellumor");
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");  // there, but no file to read
   for (const auto& [keys, exit_code] : {std::pair{"a", 1}, std::pair{"C-c", 130}}) {
     Pane pane(dir.path(), engine);
     ASSERT_TRUE(pane.WaitFor("Error opening SETUP.INI.")) << pane.Capture();
@@ -412,13 +414,23 @@ TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
 }
 
 // The note on what to do stands on the terminal's own screen, below the engine's last one.
-TEST_F(Terminal, TheNoteOnAMissingGameFollowsTheHandedBackScreen) {
+TEST_F(Terminal, TheNoteOnAnUnreadableGameFollowsTheHandedBackScreen) {
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");
   Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
   ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
   EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
   pane.Keys("a");
   pane.ExpectEndedWith(1);
-  EXPECT_NE(pane.Capture().find("vellumor: no game here: " + dir.path() + "/SETUP.INI is missing"),
+  EXPECT_NE(pane.Capture().find("vellumor: " + dir.path() + "/SETUP.INI: it is a folder"),
+            std::string::npos)
+      << pane.Capture();
+}
+
+// No game here: one line, and the terminal is never taken over.
+TEST_F(Terminal, NoGameHereIsOneLine) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
+  pane.ExpectEndedWith(2);
+  EXPECT_NE(pane.Capture().find("vellumor: the folder " + dir.path() + " has no SETUP.INI"),
             std::string::npos)
       << pane.Capture();
 }
@@ -436,6 +448,7 @@ TEST_F(Terminal, ThePlainOptionLeavesTheTerminalAsItIs) {
 
 // --window where no window can be opened: said once, and the game is played in the terminal.
 TEST_F(Terminal, TheWindowOptionWithoutADisplayPlaysInTheTerminal) {
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");  // the engine's report comes
   Pane pane(dir.path(), "env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " +
                             Quote(BinDir() + "/vellumor") + " --window");
   ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
