@@ -30,7 +30,7 @@ set(VELLUMOR_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Folder of the PSF
 function(vellumor_require_fonts)
   foreach(font ${ARGN})
     if(NOT EXISTS ${font})
-      message(FATAL_ERROR "${font} is missing: run scripts/deps.sh (it installs console-data)")
+      message(FATAL_ERROR "${font} is missing: run scripts/deps.sh play (it installs console-data)")
     endif()
   endforeach()
 endfunction()
