@@ -25,6 +25,9 @@ packages=(libgtest-dev libgmock-dev libbenchmark-dev tmux clang libclang-rt-dev 
   time clang-tidy emscripten chromium firefox-esr)
 # An X server of the tests' own for the window.
 packages+=(xvfb)
+# dpkg-shlibdeps, which finds the Debian package's dependencies (cmake --build build --target
+# package).
+packages+=(dpkg-dev)
 # How long to wait for the package manager's lock, in seconds.
 lock_wait=${VELLUMOR_APT_LOCK_WAIT:-600}
 

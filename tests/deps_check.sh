@@ -61,7 +61,7 @@ done
 
 needs test GoogleTest "$(cached GTest_DIR)"
 needs test emcmake "$(cached VELLUMOR_EMCMAKE)"
-for program in tmux Xvfb chromium firefox-esr clang++ run-clang-tidy valgrind dfrotz; do
+for program in tmux Xvfb chromium firefox-esr clang++ run-clang-tidy valgrind dfrotz dpkg-shlibdeps; do
   needs test "$program" "$(PATH=$PATH:/usr/games command -v "$program" || true)"
 done
 needs test "GNU time" /usr/bin/time
