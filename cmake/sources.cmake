@@ -3,7 +3,8 @@
 # The includer sets VELLUMOR_ROOT to the project's root first.
 
 # The emulated PC: what the engine and the effects program see.
-set(VELLUMOR_PC_SOURCES code_pages dos_keys dos_names font8x8 pc scan_codes text_screen vga_palette)
+set(VELLUMOR_PC_SOURCES code_pages dos_keys dos_names font8x8 pc save_folder scan_codes text_screen
+    vga_palette)
 list(TRANSFORM VELLUMOR_PC_SOURCES PREPEND ${VELLUMOR_ROOT}/platform/pc/)
 list(TRANSFORM VELLUMOR_PC_SOURCES APPEND .cpp)
 # The host's own services below the PC: the environment, signals, memory, writes. (The native

@@ -80,6 +80,14 @@ for bin in "$root/usr/bin" "$work/vellumor-$version-Linux/bin"; do
     fail "$bin/vellumor ended with $?"
   [[ "$out" == *"Good night"* && "$out" != *"Error executing"* ]] || fail "$bin/vellumor: $out"
   [ -f "$work/vga/before-fade.png" ] || fail "$bin/vellumor-effects wrote no picture"
+  # The installed demo played where it stands, its folder read-only: the save lands in the
+  # player's data folder.
+  chmod a-w "$bin/../share/vellumor/demo"
+  out=$(printf 'save here\r \rexit\r' | env VELLUMOR_CONSOLE=plain XDG_DATA_HOME="$work/data" \
+    "$bin/vellumor" --no-effects "$bin/../share/vellumor/demo") || fail "$bin/vellumor ended with $?"
+  chmod u+w "$bin/../share/vellumor/demo"
+  [[ "$out" == *"Saved. Type LOAD"*"are kept in $work/data/vellumor/saves/demo-"* ]] ||
+    fail "$bin/vellumor did not save the installed demo in the data folder: $out"
 done
 [ "$failed" -eq 0 ] && echo "$(basename "$deb") and $(basename "$tgz"): sound"
 exit "$failed"

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include "platform/host_services/write_all.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/font8x8.h"
+#include "platform/pc/save_folder.h"
 
 extern char** environ;
 
@@ -165,12 +167,9 @@ void Pc::VPrint(const char* format, va_list args) {
 void Pc::WriteError(std::string_view text) {
   Flush();
   if (front_end_.KeepError(text)) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(2, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  // Standard error may be a file past the file-size limit: the note is lost, not the game.
+  int error = 0;
+  WriteToFile(2, text, error);
 }
 
 void Pc::Flush() {
@@ -438,7 +437,10 @@ int Pc::CreateUnique(std::string_view extension, std::string& name) {
     if (!path) return -1;
     const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return AddHandle(fd, *path);
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      last_file_error_ = errno;
+      return -1;
+    }
   }
   return -1;
 }
@@ -481,6 +483,7 @@ int32_t Pc::WriteFile(int handle, const void* buffer, uint16_t count) {
   int error = 0;
   const size_t done =
       WriteToFile(fd, std::string_view(static_cast<const char*>(buffer), count), error);
+  if (done < count) last_file_error_ = error;
   if (done == 0 && count > 0) return -1;
   return static_cast<int32_t>(done);
 }
@@ -498,8 +501,12 @@ int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
 
 bool Pc::CommitFile(int handle) {
   const int fd = Descriptor(handle);
-  return fd >= 0 && fsync(fd) == 0 &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
+  if (fd < 0) return false;
+  if (fsync(fd) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
 }
 
 bool Pc::CloseFile(int handle) {
@@ -511,20 +518,36 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && !IsReadOnly(*path) &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
-         unlink(path->c_str()) == 0;
+  if (!path) return false;
+  if (IsReadOnly(*path)) {
+    last_file_error_ = EACCES;
+    return false;
+  }
+  if (!front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "")) return false;
+  if (unlink(path->c_str()) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return true;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto from_path = FindHostPath(from);
   if (!from_path) return false;
   const auto existing = FindHostPath(to);
-  if (existing && IsReadOnly(*existing)) return false;
+  if (existing && IsReadOnly(*existing)) {
+    last_file_error_ = EACCES;
+    return false;
+  }
   const auto to_path = existing ? existing : HostPathForNewFile(to);
-  return to_path &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
-         rename(from_path->c_str(), to_path->c_str()) == 0;
+  if (!to_path || !front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path)) {
+    return false;
+  }
+  if (rename(from_path->c_str(), to_path->c_str()) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return true;
 }
 
 bool Pc::FileExists(std::string_view name) {
@@ -539,6 +562,46 @@ bool Pc::CommitFolder() {
   const bool done = fsync(fd) == 0;
   close(fd);
   return done;
+}
+
+const std::string& Pc::SaveFolder() {
+  if (!save_folder_) {
+    char here[PATH_MAX];
+    const bool writable = !IsReadOnly(std::string("."));
+    save_folder_ = writable || getcwd(here, sizeof here) == nullptr ? "" : PlayerSaveFolder(here);
+  }
+  return *save_folder_;
+}
+
+bool Pc::EnterSaveFolder() {
+  last_file_error_ = 0;
+  const std::string& folder = SaveFolder();
+  if (folder.empty() || game_folder_ >= 0) return true;
+  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0 || !MakeFolders(folder) || chdir(folder.c_str()) != 0) {
+    last_file_error_ = errno;
+    if (here >= 0) close(here);
+    return false;
+  }
+  game_folder_ = here;
+  return true;
+}
+
+void Pc::LeaveSaveFolder() {
+  if (game_folder_ < 0) return;
+  // (the game's folder is open: going back into it cannot fail)
+  [[maybe_unused]] const int back = fchdir(game_folder_);
+  close(game_folder_);
+  game_folder_ = -1;
+}
+
+std::string Pc::LastFileError() const {
+  return last_file_error_ == 0 ? "" : std::strerror(last_file_error_);
+}
+
+void Pc::Note(std::string_view line) {
+  Flush();
+  if (!front_end_.ShowNote(line)) WriteError(std::string(line) + "\n");
 }
 
 bool Pc::LockFolder() {

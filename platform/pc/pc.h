@@ -153,6 +153,22 @@ class Pc {
   // Writes the current directory's entries through to the disk, so that a rename or a removal
   // done before it survives a power cut. Not a DOS service.
   bool CommitFolder();
+  // The folder of the saved games: empty for the current directory (the game's folder), or,
+  // where that cannot be written (no write permission for its owner, as a DOS read-only
+  // attribute, or a read-only file system), the player's own folder for this game
+  // (PlayerSaveFolder, platform/pc/save_folder.h). Decided at the first call. Not a DOS service.
+  const std::string& SaveFolder();
+  // Makes the save folder (made when missing) the current directory for the file work of one
+  // command, until LeaveSaveFolder; false when it cannot be made or entered, and the current
+  // directory stays. Forgets the last file error (LastFileError). Not a DOS service.
+  bool EnterSaveFolder();
+  void LeaveSaveFolder();
+  // The system's words for why the last file operation that failed did ("Read-only file
+  // system"); empty when none has failed or the system gave no reason. Not a DOS service.
+  std::string LastFileError() const;
+  // A line of the host's own for the player: reader mode's note among the text, or else the
+  // standard error (kept until a terminal is handed back). Not a DOS service.
+  void Note(std::string_view line);
   // An advisory lock on the current directory, so that programs playing in one folder take
   // turns at its files. Waits for another holder for a few seconds at most; false when the lock
   // cannot be had (the caller goes on without it). Held until UnlockFolder or the end of the Pc.
@@ -264,8 +280,11 @@ class Pc {
   size_t find_next_index_ = 0;
   std::string program_directory_;
   std::string exec_failure_;
-  int folder_lock_ = -1;       // the descriptor of the locked current directory, or -1
-  uint32_t unique_count_ = 0;  // the count in CreateUnique's names
+  int folder_lock_ = -1;                    // the descriptor of the locked current directory, or -1
+  std::optional<std::string> save_folder_;  // SaveFolder, once decided
+  int game_folder_ = -1;                    // the directory left by EnterSaveFolder, or -1
+  int last_file_error_ = 0;                 // errno of the last file operation that failed, or 0
+  uint32_t unique_count_ = 0;               // the count in CreateUnique's names
   bool skip_child_programs_ = false;
   ShellAccess shell_access_ = ShellAccess::WhenNamed;
   uint32_t rand_state_ = 1;
