@@ -14,7 +14,7 @@ list(TRANSFORM VELLUMOR_HOST_SERVICES_SOURCES PREPEND ${VELLUMOR_ROOT}/platform/
 list(TRANSFORM VELLUMOR_HOST_SERVICES_SOURCES APPEND .cpp)
 # Keys as text, for the front ends that read them so: key names and terminal sequences.
 set(VELLUMOR_KEYS_SOURCES ${VELLUMOR_ROOT}/platform/keys/key_names.cpp
-    ${VELLUMOR_ROOT}/platform/keys/key_decoder.cpp)
+    ${VELLUMOR_ROOT}/platform/keys/key_decoder.cpp ${VELLUMOR_ROOT}/platform/keys/type_through.cpp)
 # The text screen drawn as pixels, in the window and the page.
 set(VELLUMOR_TEXT_DRAWING_SOURCES ${VELLUMOR_ROOT}/platform/text_drawing/text_raster.cpp
     ${VELLUMOR_ROOT}/platform/text_drawing/text_font.cpp)

@@ -365,9 +365,17 @@ Key WindowFrontEnd::WaitKey() {
   }
 }
 
+Key WindowFrontEnd::WaitKeyFor(KeyWait wait) {
+  Key key;
+  if (type_through_.Take(wait, key)) return key;
+  key = WaitKey();
+  type_through_.Answered(wait, key);
+  return key;
+}
+
 bool WindowFrontEnd::PollKey(Key& key) {
   TakeEvents();
-  if (keys_.empty() || closed_) return false;
+  if (keys_.empty() || closed_ || type_through_.Holding()) return false;
   key = keys_.front();
   keys_.pop_front();
   if (key.character == dos_keys::kCharBreak) break_pressed_ = false;
