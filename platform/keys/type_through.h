@@ -20,6 +20,16 @@ class TypeThrough {
   // `key` answered a wait of kind `wait`: kept when the wait is the pause and the key a letter
   // or digit.
   void Answered(KeyWait wait, const Key& key);
+  // The key for a wait of kind `wait`: a kept one, else the one `next` waits for (the front
+  // end's own WaitKey), which Answered then sees.
+  template <typename Next>
+  Key Give(KeyWait wait, Next next) {
+    Key key;
+    if (Take(wait, key)) return key;
+    key = next();
+    Answered(wait, key);
+    return key;
+  }
   // Keys are kept: the keys typed after them stay in the front end until the command wait (no
   // PollKey hands them over), so that all reach the command line in the order they were typed.
   bool Holding() const { return !kept_.empty(); }

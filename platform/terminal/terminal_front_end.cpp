@@ -361,11 +361,7 @@ Key TerminalFrontEnd::WaitKey() {
 }
 
 Key TerminalFrontEnd::WaitKeyFor(KeyWait wait) {
-  Key key;
-  if (type_through_.Take(wait, key)) return key;
-  key = WaitKey();
-  type_through_.Answered(wait, key);
-  return key;
+  return type_through_.Give(wait, [this] { return WaitKey(); });
 }
 
 bool TerminalFrontEnd::PollKey(Key& key) {

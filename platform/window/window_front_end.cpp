@@ -366,11 +366,7 @@ Key WindowFrontEnd::WaitKey() {
 }
 
 Key WindowFrontEnd::WaitKeyFor(KeyWait wait) {
-  Key key;
-  if (type_through_.Take(wait, key)) return key;
-  key = WaitKey();
-  type_through_.Answered(wait, key);
-  return key;
+  return type_through_.Give(wait, [this] { return WaitKey(); });
 }
 
 bool WindowFrontEnd::PollKey(Key& key) {
