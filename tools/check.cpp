@@ -389,8 +389,8 @@ const Command& CheckCommand() {
       "--verbose adds the engine routine that found each report, in parentheses.\n"
       "Warnings (\"warning:\") tell what the engine's check does not read: [INFO] texts that\n"
       "do not close, [EQUALWORDS] entries without their ';', saved games longer than SAVE\n"
-      "can write, and for a FILE, the SETUP.INI beside it. --strict makes a warning count as\n"
-      "a report for the exit code.\n"
+      "can write, an EXTEXE= naming a program that is not there, and for a FILE, the\n"
+      "SETUP.INI beside it. --strict makes a warning count as a report for the exit code.\n"
       "Exit code 0 without reports, 1 with reports, 2 when the game cannot be loaded.\n",
       RunCheck};
   return command;
