@@ -25,7 +25,11 @@ if ! (cd "$build" && cpack -G "DEB;TGZ" -B "$work" >"$work/cpack.log" 2>&1); the
 fi
 deb=$work/vellumor_${version}_$(dpkg --print-architecture).deb
 tgz=$work/vellumor-$version-Linux.tar.gz
-[ -f "$deb" ] && [ -f "$tgz" ] || { ls "$work" >&2; fail "no $deb or no $tgz"; exit 1; }
+if [ ! -f "$deb" ] || [ ! -f "$tgz" ]; then
+  ls "$work" >&2
+  fail "no $deb or no $tgz"
+  exit 1
+fi
 
 # The files, without the folders: the Debian package's under /usr, the .tar.gz's under its
 # top folder.
@@ -63,8 +67,9 @@ for elf in "$root"/usr/bin/vellumor "$root"/usr/bin/vellumor-effects "$root"/usr
 done
 copyright=$root/usr/share/doc/vellumor/copyright
 grep -q "^License: MIT$" "$copyright" || fail "the copyright file names no MIT license"
-grep -q "console-data" "$copyright" && grep -q "^License: GPL-2$" "$copyright" ||
+if ! grep -q "console-data" "$copyright" || ! grep -q "^License: GPL-2$" "$copyright"; then
   fail "the copyright file does not name the console fonts' terms"
+fi
 
 # The programs of each unpacked copy: the version, the demo checked, the demo played with the
 # title (the effects program beside the engine, its PNG module in lib/vellumor).
