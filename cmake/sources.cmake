@@ -3,7 +3,8 @@
 # The includer sets VELLUMOR_ROOT to the project's root first.
 
 # The emulated PC: what the engine and the effects program see.
-set(VELLUMOR_PC_SOURCES code_pages dos_keys dos_names font8x8 pc scan_codes text_screen vga_palette)
+set(VELLUMOR_PC_SOURCES code_pages dos_keys dos_names font8x8 pc save_folder scan_codes text_screen
+    vga_palette)
 list(TRANSFORM VELLUMOR_PC_SOURCES PREPEND ${VELLUMOR_ROOT}/platform/pc/)
 list(TRANSFORM VELLUMOR_PC_SOURCES APPEND .cpp)
 # The host's own services below the PC: the environment, signals, memory, writes. (The native
@@ -13,7 +14,7 @@ list(TRANSFORM VELLUMOR_HOST_SERVICES_SOURCES PREPEND ${VELLUMOR_ROOT}/platform/
 list(TRANSFORM VELLUMOR_HOST_SERVICES_SOURCES APPEND .cpp)
 # Keys as text, for the front ends that read them so: key names and terminal sequences.
 set(VELLUMOR_KEYS_SOURCES ${VELLUMOR_ROOT}/platform/keys/key_names.cpp
-    ${VELLUMOR_ROOT}/platform/keys/key_decoder.cpp)
+    ${VELLUMOR_ROOT}/platform/keys/key_decoder.cpp ${VELLUMOR_ROOT}/platform/keys/type_through.cpp)
 # The text screen drawn as pixels, in the window and the page.
 set(VELLUMOR_TEXT_DRAWING_SOURCES ${VELLUMOR_ROOT}/platform/text_drawing/text_raster.cpp
     ${VELLUMOR_ROOT}/platform/text_drawing/text_font.cpp)
@@ -30,7 +31,7 @@ set(VELLUMOR_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Folder of the PSF
 function(vellumor_require_fonts)
   foreach(font ${ARGN})
     if(NOT EXISTS ${font})
-      message(FATAL_ERROR "${font} is missing: run scripts/deps.sh (it installs console-data)")
+      message(FATAL_ERROR "${font} is missing: run scripts/deps.sh play (it installs console-data)")
     endif()
   endforeach()
 endfunction()

@@ -20,7 +20,14 @@ struct Choices {
   std::string bad_value;  // what is wrong with an option's value, or empty
   bool autosave = false;
   bool fresh = false;
+  std::vector<std::string> front_ends;  // --window, --plain, --lines, --json as given
 };
+
+void ChooseFrontEnd(Choices& choices, const char* option, const char* variable, const char* value) {
+  auto& given = choices.front_ends;
+  if (std::find(given.begin(), given.end(), option) == given.end()) given.push_back(option);
+  vellumor::SetEnvironment(variable, value);
+}
 
 // Every option of the engine's command line. Most of them choose through the environment, so
 // that the effects program started by the engine makes the same choice.
@@ -32,15 +39,19 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
        [&](const std::string&) { choices.version = true; }},
       {"--window", nullptr, nullptr,
        "play in a window (when built with SDL2; also VELLUMOR_DISPLAY=window)",
-       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_DISPLAY", "window"); }},
+       [&](const std::string&) {
+         ChooseFrontEnd(choices, "--window", "VELLUMOR_DISPLAY", "window");
+       }},
       {"--plain", nullptr, nullptr, "play on the plain console (also VELLUMOR_CONSOLE=plain)",
-       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "plain"); }},
+       [&](const std::string&) {
+         ChooseFrontEnd(choices, "--plain", "VELLUMOR_CONSOLE", "plain");
+       }},
       {"--no-effects", nullptr, nullptr, "skip the title and the finale screens",
        [&](const std::string&) { choices.no_effects = true; }},
       {"--lines", nullptr, "full",
        "reader mode: what is new, as UTF-8 lines (=full: every line; VELLUMOR_CONSOLE=lines)",
        [&](const std::string& value) {
-         vellumor::SetEnvironment("VELLUMOR_CONSOLE", "lines");
+         ChooseFrontEnd(choices, "--lines", "VELLUMOR_CONSOLE", "lines");
          if (value == "full") {
            vellumor::SetEnvironment("VELLUMOR_LINES", "full");
          } else if (!value.empty()) {
@@ -52,7 +63,7 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
        "reader mode says the start-up's progress trace too (also VELLUMOR_TRACE=1)",
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_TRACE", "1"); }},
       {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
-       [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_CONSOLE", "json"); }},
+       [&](const std::string&) { ChooseFrontEnd(choices, "--json", "VELLUMOR_CONSOLE", "json"); }},
       {"--allow-shell", nullptr, nullptr,
        "let the DOS command start a shell also on a pipe and in --json",
        [&](const std::string&) { choices.allow_shell = true; }},
@@ -163,6 +174,11 @@ int main(int argc, char** argv) {
                  (parsed.error.empty() ? choices.bad_value : parsed.error).c_str());
     return 2;
   }
+  if (choices.front_ends.size() > 1) {
+    std::fprintf(stderr, "vellumor: %s and %s exclude each other: choose one (try --help)\n",
+                 choices.front_ends[0].c_str(), choices.front_ends[1].c_str());
+    return 2;
+  }
   if (choices.help) {
     std::fputs(Usage(options).c_str(), stdout);
     return 0;
@@ -181,17 +197,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellumor: %s\n", transcript_error.c_str());
     return 2;
   }
+  const char* usage = "(usage: vellumor [DIR | FILE] [OPTION...]; try --help)";
   if (parsed.operands.size() == 1) {
     const vellumor::GameFolder game = vellumor::FindGameFolder(parsed.operands[0]);
     if (!game.error.empty()) {
-      std::fprintf(stderr, "vellumor: %s (usage: vellumor [DIR | FILE] [OPTION...]; try --help)\n",
-                   game.error.c_str());
+      std::fprintf(stderr, "vellumor: %s %s\n", game.error.c_str(), usage);
       return 2;
     }
     if (!vellumor::ChangeDirectory(game.folder)) {
       std::fprintf(stderr, "vellumor: cannot enter the game directory %s\n", game.folder.c_str());
       return 2;
     }
+  } else if (!vellumor::PlainConsoleChosen() &&
+             vellumor::ProblemOf("SETUP.INI").kind == vellumor::FileProblem::Kind::Missing) {
+    // A player at a terminal, in reader mode or in a window is told at once that no game is
+    // here. The plain console runs the engine as it is, which reports the SETUP.INI that it
+    // cannot open; so does every front end for a SETUP.INI that is there but cannot be read.
+    std::fprintf(stderr, "vellumor: the folder %s has no SETUP.INI, so it holds no game %s\n",
+                 vellumor::PathInCurrentDirectory(".").c_str(), usage);
+    return 2;
   }
   RememberedReports reports;
   vellumor::HostSession session(argv[0]);

@@ -314,6 +314,10 @@ void PlayLoop::RunExternal(char letter) {
                          strnlen(reinterpret_cast<const char*>(exe.data()), exe.size()));
   if (!name.empty() && !e.pc.Exec(name, {std::string(1, letter)})) {
     sv.Print("Error executing %s.\n", name.c_str());
+    // The screen keeps the game's own words; the player is told on the side what is missing.
+    e.pc.WriteError("vellumor: " + e.pc.ExecFailure() +
+                    " (EXTEXE= in the game text names the program of the title and the finale: "
+                    "put it there, correct the name, or play with --no-effects)\n");
     sv.Pause();
   }
   TakeOverScreen();
@@ -324,6 +328,7 @@ void PlayLoop::DosShell() {
   sv.ClearScreen();
   e.loader.ShowInfo("DOSMSG=");
   if (!e.pc.ExecCommandInterpreter()) {
+    if (!e.pc.ExecFailure().empty()) e.pc.WriteError("vellumor: " + e.pc.ExecFailure() + "\n");
     sv.ClearScreen();
     sv.Beep();
     e.loader.ShowInfo("DOSBAD=");

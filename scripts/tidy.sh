@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 tidy=$(command -v run-clang-tidy-14 || command -v run-clang-tidy || true)
 if [ -z "$tidy" ]; then
-  echo "run-clang-tidy is missing: run scripts/deps.sh (it installs clang-tidy)" >&2
+  echo "run-clang-tidy is missing: run scripts/deps.sh test (it installs clang-tidy)" >&2
   exit 1
 fi
 if [ ! -f "$build/compile_commands.json" ]; then

@@ -370,6 +370,8 @@ int CheckGame(const CheckOptions& options, ListedReports& reports) {
 
   BatchFrontEnd front_end;
   Pc pc(front_end);
+  // The engine looks for the program that EXTEXE= names beside itself, where this tool stands.
+  pc.SetProgramDirectory(ProgramFolder());
   Engine e(pc, &reports);
   try {
     if (file_name.empty()) {
@@ -470,7 +472,8 @@ const Command& CheckCommand() {
       "Warnings (\"warning:\") tell what the engine's check does not read: [INFO] texts that\n"
       "do not close, [EQUALWORDS] entries without their ';', [FKEYS] texts over 30\n"
       "characters, saved games longer than SAVE can write, patterns of the game's own for\n"
-      "UNDO or REDO (which the built-ins then leave to the game), and for a FILE, the\n"
+      "UNDO or REDO (which the built-ins then leave to the game), an EXTEXE= naming a program\n"
+      "that is not there, and for a FILE, the\n"
       "SETUP.INI beside it; and what play shows too late: places no GO reaches from the start, "
       "patterns\n"
       "that an earlier one always takes first, variables set but never tested or tested but\n"

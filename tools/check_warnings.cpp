@@ -387,6 +387,22 @@ std::vector<CheckWarning> LongFunctionKeyTexts(const CheckedGame& game) {
   return warnings;
 }
 
+// The program that EXTEXE= names, looked for as the engine looks for it (the game folder, beside
+// the programs, PATH): without it the title and the finale are "Error executing".
+std::vector<CheckWarning> MissingEffectsProgram(const CheckedGame& game) {
+  const auto& exe = game.engine->loader.ExtExe;
+  const std::string name(reinterpret_cast<const char*>(exe.data()),
+                         std::find(exe.begin(), exe.end(), 0) - exe.begin());
+  std::string why_not;
+  if (name.empty() || !game.engine->pc.FindChildProgram(name, &why_not).empty()) return {};
+  const GameText& plain = *game.plain;
+  const size_t at = plain.find("EXTEXE=", static_cast<size_t>(game.engine->layout.InfoPos));
+  return {{game.text_file, at == GameText::npos ? 0 : plain.LineAt(at),
+           "EXTEXE=" + name + " names a program that is not there: " + why_not +
+               "; the engine shows \"Error executing " + name +
+               ".\" in place of the title and the finale"}};
+}
+
 }  // namespace
 
 int SetupLineNow(Engine& e, const std::string& setup_bytes) {
@@ -401,7 +417,8 @@ int SetupLineNow(Engine& e, const std::string& setup_bytes) {
 
 const std::vector<WarningCheck>& WarningChecks() {
   static const std::vector<WarningCheck> checks = {
-      SetupBeside, UnclosedInfoTexts, EqualWordsWithoutEnd, LongFunctionKeyTexts, OutlineWarnings,
+      SetupBeside,          UnclosedInfoTexts, EqualWordsWithoutEnd,
+      LongFunctionKeyTexts, OutlineWarnings,   MissingEffectsProgram,
   };
   return checks;
 }

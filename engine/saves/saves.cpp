@@ -19,19 +19,24 @@ constexpr std::string_view kPlaceLine = "\r\nPlace=";
 // The extension keeps it out of the directory search even if it is ever left behind.
 constexpr const char* kScratchExtension = ".$$$";
 
-// The save folder's lock for the file work of one command (Pc::LockFolder).
-class FolderLock {
+// The file work of one command: in the save folder (Pc::EnterSaveFolder), under its lock
+// (Pc::LockFolder).
+class SaveFolderWork {
  public:
-  explicit FolderLock(Pc& pc) : pc_(pc), held_(pc.LockFolder()) {}
-  ~FolderLock() {
+  explicit SaveFolderWork(Pc& pc)
+      : pc_(pc), entered_(pc.EnterSaveFolder()), held_(pc.LockFolder()) {}
+  ~SaveFolderWork() {
     if (held_) pc_.UnlockFolder();
+    pc_.LeaveSaveFolder();
   }
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
+  SaveFolderWork(const SaveFolderWork&) = delete;
+  SaveFolderWork& operator=(const SaveFolderWork&) = delete;
+  bool Entered() const { return entered_; }
   bool Held() const { return held_; }
 
  private:
   Pc& pc_;
+  bool entered_;
   bool held_;
 };
 
@@ -207,7 +212,7 @@ void Saves::ListSaves() {
   // wait for a key at the bottom of the screen.
   std::vector<std::string> lines;
   {
-    FolderLock lock(e.pc);
+    SaveFolderWork work(e.pc);
     std::vector<std::string> names;  // the save names listed so far, in capitals
     FindData found;
     for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
@@ -238,6 +243,7 @@ void Saves::ListSaves() {
   }
   if (lines.empty()) {
     e.loader.ShowInfo("DIRNO=");
+    NameSaveFolder();
     return;
   }
   e.loader.ShowInfo("DIR=");
@@ -247,6 +253,15 @@ void Saves::ListSaves() {
     sv.PutStr("\n");
     sv.CountLine();
   }
+  NameSaveFolder();
+}
+
+void Saves::NameSaveFolder() {
+  const std::string& folder = e.pc.SaveFolder();
+  if (folder.empty()) return;
+  e.services.PutStr("(The saved games of this game are kept in " + folder +
+                    ", since its own folder cannot be written.)\n");
+  e.services.CountLine();
 }
 
 void Saves::DeleteSave() {
@@ -255,7 +270,7 @@ void Saves::DeleteSave() {
   bool found = false;
   bool deleted = false;
   {
-    FolderLock lock(e.pc);
+    SaveFolderWork work(e.pc);
     // Of several files of the name (a copy made by hand) the newest goes; the next stands.
     found = FindSave(&m.Cmd[4], length) != 0;
     deleted = found && e.pc.DeleteFile(NameOf(FoundName));
@@ -263,6 +278,7 @@ void Saves::DeleteSave() {
   }
   if (!deleted) e.services.Beep();
   e.loader.ShowInfo(!found ? "DELMISS=" : !deleted ? "DELBAD=" : "DELOK=");
+  if (!found) NameSaveFolder();
 }
 
 void Saves::QuickSave() {
@@ -281,9 +297,13 @@ void Saves::SaveGame() {
   Strings& s = e.strings;
   Reader& r = e.reader;
   Services& sv = e.services;
-  auto fail = [&] {
+  // The game's message on the screen; why, in the host's words, beside it.
+  auto fail = [&](const std::string& why) {
     sv.Beep();
     e.loader.ShowInfo("SAVEBAD=");
+    const std::string& folder = e.pc.SaveFolder();
+    e.pc.Note("vellumor: the game could not be saved in " +
+              (folder.empty() ? std::string("the game's folder") : folder) + ": " + why);
   };
 
   LastSaveCmd = m.Cmd;
@@ -327,7 +347,9 @@ void Saves::SaveGame() {
   // A text that overflowed Str has lost its beginning, and one that fills it is never read back:
   // either would cost the player the older save of this name for a file that LOAD cannot use.
   if (s.StrOverflows != overflows || s.StrLen > kMostSaveText) {
-    fail();
+    fail(
+        "the saved game would be longer than the engine can read back (vellumor-tool check "
+        "warns about such a game)");
     return;
   }
 
@@ -341,17 +363,27 @@ void Saves::SaveGame() {
   // Finding the older save reads the files into Str.
   std::vector<uint8_t> text(s.Str.begin(), s.Str.begin() + s.StrLen);
 
-  if (!WriteSaveFile(name, length, text)) {
-    fail();
+  std::string why;
+  if (!WriteSaveFile(name, length, text, why)) {
+    fail(why);
     return;
   }
   e.loader.ShowInfo(plain ? "SAVENENC=" : "SAVEOK=");
+  NameSaveFolder();
 }
 
-bool Saves::WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text) {
+bool Saves::WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text,
+                          std::string& why) {
   // Another engine playing in this folder waits while this one finds, writes and renames.
-  FolderLock lock(e.pc);
-  if (lock.Held()) RemoveLeftOverScratchFiles();
+  SaveFolderWork work(e.pc);
+  // The system's words for a failed step, with the file it concerns.
+  auto failed = [&](std::string_view file) {
+    const std::string error = e.pc.LastFileError();
+    why = std::string(file) + ": " + (error.empty() ? "the system refused it" : error);
+    return false;
+  };
+  if (!work.Entered()) return failed("the folder cannot be made");
+  if (work.Held()) RemoveLeftOverScratchFiles();
 
   // The older file of this save name is replaced only once the new one is safely on the disk;
   // until then its name counts as free, so that it is normally given to the new file again.
@@ -370,13 +402,16 @@ bool Saves::WriteSaveFile(const uint8_t* name, uint16_t length, const std::vecto
     const bool taken = e.pc.FindFirst(NameOf(file), kAnyEntry, found) &&
                        !(has_old && NameOf(file) == NameOf(old_file));
     if (!taken) break;
-    if (!CountUp(file, counted)) return false;
+    if (!CountUp(file, counted)) {
+      why = "every file name for this save name is taken";
+      return false;
+    }
   }
 
   // A scratch file of this engine's own: another engine's SAVE in this folder never touches it.
   std::string scratch;
   const int handle = e.pc.CreateUnique(kScratchExtension, scratch);
-  if (handle < 0) return false;
+  if (handle < 0) return failed("a new file");
   const bool complete = e.pc.WriteFile(handle, text.data(), static_cast<uint16_t>(text.size())) ==
                             static_cast<int32_t>(text.size()) &&
                         e.pc.CommitFile(handle);
@@ -384,18 +419,29 @@ bool Saves::WriteSaveFile(const uint8_t* name, uint16_t length, const std::vecto
   // DIR, LOAD and DEL know saved games only through the directory search: in a folder that can
   // be written but not listed, the file would be saved and never seen again.
   FindData listed;
-  if (!complete || !closed || !e.pc.FindFirst(scratch, 0, listed) ||
-      !e.pc.RenameFile(scratch, NameOf(file))) {
+  if (!complete || !closed) {
+    failed(scratch);
+    e.pc.DeleteFile(scratch);
+    return false;
+  }
+  if (!e.pc.FindFirst(scratch, 0, listed)) {
+    why = "the folder cannot be listed, so the saved game would never be found again";
+    e.pc.DeleteFile(scratch);
+    return false;
+  }
+  if (!e.pc.RenameFile(scratch, NameOf(file))) {
+    failed(NameOf(file));
     e.pc.DeleteFile(scratch);
     return false;
   }
   if (has_old && NameOf(file) != NameOf(old_file) && !e.pc.DeleteFile(NameOf(old_file))) {
+    failed(NameOf(old_file));
     // Two files of one save name would leave LOAD to pick one: keep the older as it was.
     e.pc.DeleteFile(NameOf(file));
     return false;
   }
   // The rename lasts only once the folder's entries are on the disk too.
-  return e.pc.CommitFolder();
+  return e.pc.CommitFolder() || failed("the folder");
 }
 
 void Saves::RemoveLeftOverScratchFiles() {
@@ -459,9 +505,15 @@ void Saves::LoadGame() {
   LastSaveCmd = m.Cmd;
   LastSaveLength = m.CmdLength;
   const uint16_t length = m.CmdLength > 6 ? static_cast<uint16_t>(m.CmdLength - 6) : 0;
-  if (!FindSave(&m.Cmd[5], length)) {
+  bool found = false;
+  {
+    SaveFolderWork work(e.pc);
+    found = FindSave(&m.Cmd[5], length) != 0;
+  }
+  if (!found) {
     e.services.Beep();
     e.loader.ShowInfo("LOADMISS=");
+    NameSaveFolder();
     return;
   }
 

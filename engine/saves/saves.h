@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/strings.h"
@@ -70,8 +71,11 @@ class Saves {
  private:
   void TakeFoundName(const FindData& found);
   // Puts the finished save text in place of the newest file of the save name, or under a new
-  // file name; false when the file could not be written.
-  bool WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text);
+  // file name; false when the file could not be written, with `why` in the host's words.
+  bool WriteSaveFile(const uint8_t* name, uint16_t length, const std::vector<uint8_t>& text,
+                     std::string& why);
+  // Where the saved games are, when that is not the game's folder: a line on the screen.
+  void NameSaveFolder();
   // Removes the scratch files of SAVEs whose engines have ended before finishing them.
   void RemoveLeftOverScratchFiles();
   // True when the text in Str stores this save name.

@@ -1,5 +1,6 @@
 #include "platform/launch/game_folder.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,36 @@ bool HasSetupIni(const std::string& folder) {
   return FindHostPath(folder + "/SETUP.INI").has_value();
 }
 
+// The last part of a path, as DOS compares names: in upper case.
+std::string UpperFileName(const std::string& path) {
+  std::string name = path.substr(path.find_last_of('/') + 1);
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// A game text begins with "TEXTFILE", enciphered with the key that its first four bytes give
+// (their plain text is "TEXT"), so bytes 4 to 7 decipher to "FILE". Read without waiting: a
+// named pipe or a device is no game text.
+bool LooksLikeGameText(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  unsigned char head[8] = {};
+  const bool read_all = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                        read(fd, head, sizeof head) == static_cast<ssize_t>(sizeof head);
+  close(fd);
+  if (!read_all) return false;
+  const char* text = "TEXT";
+  const char* file = "FILE";
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char key = static_cast<unsigned char>(head[i] ^ text[i]);
+    if ((head[4 + i] ^ key) != static_cast<unsigned char>(file[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 GameFolder FindGameFolder(const std::string& argument) {
@@ -74,7 +105,13 @@ GameFolder FindGameFolder(const std::string& argument) {
   const auto found = FindHostPath(argument);
   const std::string path = found ? *found : argument;
   if (!Exists(path)) return {"", argument + ": there is no such file or folder"};
-  const std::string folder = IsFolder(path) ? path : FolderOf(path);
+  const bool folder_named = IsFolder(path);
+  if (!folder_named && UpperFileName(path) != "SETUP.INI" && !LooksLikeGameText(path)) {
+    return {"", argument +
+                    " is neither a SETUP.INI nor a game text file, so it names no game (name a "
+                    "game's folder, its SETUP.INI or its game text file)"};
+  }
+  const std::string folder = folder_named ? path : FolderOf(path);
   if (!HasSetupIni(folder)) {
     return {"", "the folder " + folder + " has no SETUP.INI, so it holds no game"};
   }

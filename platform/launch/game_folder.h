@@ -12,8 +12,8 @@ struct GameFolder {
   std::string error;   // empty, or why ARG names no game
 };
 
-// ARG is a game folder, or a file in one (its SETUP.INI or its game text file). The folder must
-// hold a SETUP.INI, in any letter case, as the engine finds it.
+// ARG is a game folder, or a file in one (its SETUP.INI or its game text file, which its header
+// tells). The folder must hold a SETUP.INI, in any letter case, as the engine finds it.
 GameFolder FindGameFolder(const std::string& argument);
 
 // `dos_name` in the current directory as a full path: the file the engine opens when it is

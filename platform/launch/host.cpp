@@ -38,7 +38,7 @@ std::unique_ptr<FrontEnd> MakeScreenFrontEnd(VgaChoice vga_choice, bool& person)
   }
   if (vga_choice != nullptr) {
     if (auto vga = vga_choice()) return vga;
-  } else if (isatty(0) && isatty(1) && Environment("VELLUMOR_CONSOLE") != "plain") {
+  } else if (!PlainConsoleChosen()) {
     TerminalOptions options;
     options.shift_held = Environment("VELLUMOR_SHIFT") == "1";
     options.code_page = DosCodePage();
@@ -146,6 +146,14 @@ bool PrepareTranscript(std::string& error) {
 
 void HostSession::SetTranscriptTitle(std::function<std::string()> title) {
   if (transcript_ != nullptr) transcript_->SetTitle(std::move(title));
+}
+
+bool PlainConsoleChosen() {
+  const std::string console = Environment("VELLUMOR_CONSOLE");
+  if (console == "lines" || console == "json" || Environment("VELLUMOR_DISPLAY") == "window") {
+    return false;
+  }
+  return !isatty(0) || !isatty(1) || console == "plain";
 }
 
 bool ChangeDirectory(const std::string& path) {

@@ -64,6 +64,10 @@ void TakeWindowFlag(int& argc, char** argv);
 // neither a regular file nor a terminal. Never waits (a named pipe with no reader).
 bool PrepareTranscript(std::string& error);
 
+// True when this run's front end is the plain console: no reader mode, JSON protocol or window
+// asked for, and standard input or output not a terminal or VELLUMOR_CONSOLE=plain.
+bool PlainConsoleChosen();
+
 // Changes the current directory; false when it cannot.
 bool ChangeDirectory(const std::string& path);
 

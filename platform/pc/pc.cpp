@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -21,6 +22,7 @@
 #include "platform/host_services/write_all.h"
 #include "platform/pc/dos_names.h"
 #include "platform/pc/font8x8.h"
+#include "platform/pc/save_folder.h"
 
 extern char** environ;
 
@@ -165,12 +167,9 @@ void Pc::VPrint(const char* format, va_list args) {
 void Pc::WriteError(std::string_view text) {
   Flush();
   if (front_end_.KeepError(text)) return;
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(2, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
+  // Standard error may be a file past the file-size limit: the note is lost, not the game.
+  int error = 0;
+  WriteToFile(2, text, error);
 }
 
 void Pc::MarkText(TextMark mark, int32_t place) {
@@ -444,7 +443,10 @@ int Pc::CreateUnique(std::string_view extension, std::string& name) {
     if (!path) return -1;
     const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return AddHandle(fd, *path);
-    if (errno != EEXIST) return -1;
+    if (errno != EEXIST) {
+      last_file_error_ = errno;
+      return -1;
+    }
   }
   return -1;
 }
@@ -487,6 +489,7 @@ int32_t Pc::WriteFile(int handle, const void* buffer, uint16_t count) {
   int error = 0;
   const size_t done =
       WriteToFile(fd, std::string_view(static_cast<const char*>(buffer), count), error);
+  if (done < count) last_file_error_ = error;
   if (done == 0 && count > 0) return -1;
   return static_cast<int32_t>(done);
 }
@@ -504,8 +507,12 @@ int32_t Pc::SeekFile(int handle, int32_t offset, SeekFrom from) {
 
 bool Pc::CommitFile(int handle) {
   const int fd = Descriptor(handle);
-  return fd >= 0 && fsync(fd) == 0 &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
+  if (fd < 0) return false;
+  if (fsync(fd) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return front_end_.KeepFileChange(FrontEnd::FileChange::Written, file_paths_[handle], "");
 }
 
 bool Pc::CloseFile(int handle) {
@@ -517,20 +524,36 @@ bool Pc::CloseFile(int handle) {
 
 bool Pc::DeleteFile(std::string_view name) {
   const auto path = FindHostPath(name);
-  return path && !IsReadOnly(*path) &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "") &&
-         unlink(path->c_str()) == 0;
+  if (!path) return false;
+  if (IsReadOnly(*path)) {
+    last_file_error_ = EACCES;
+    return false;
+  }
+  if (!front_end_.KeepFileChange(FrontEnd::FileChange::Removed, *path, "")) return false;
+  if (unlink(path->c_str()) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return true;
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
   const auto from_path = FindHostPath(from);
   if (!from_path) return false;
   const auto existing = FindHostPath(to);
-  if (existing && IsReadOnly(*existing)) return false;
+  if (existing && IsReadOnly(*existing)) {
+    last_file_error_ = EACCES;
+    return false;
+  }
   const auto to_path = existing ? existing : HostPathForNewFile(to);
-  return to_path &&
-         front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path) &&
-         rename(from_path->c_str(), to_path->c_str()) == 0;
+  if (!to_path || !front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path)) {
+    return false;
+  }
+  if (rename(from_path->c_str(), to_path->c_str()) != 0) {
+    last_file_error_ = errno;
+    return false;
+  }
+  return true;
 }
 
 bool Pc::FileExists(std::string_view name) {
@@ -540,17 +563,6 @@ bool Pc::FileExists(std::string_view name) {
 }
 
 namespace {
-
-// Makes `folder` and the folders above it that are missing, for the player alone.
-bool MakeFolders(const std::string& folder) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  const size_t slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) {
-    return false;
-  }
-  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
 
 // A name in the state folder: one file name, never a path.
 bool IsPlainName(std::string_view name) {
@@ -676,6 +688,46 @@ bool Pc::CommitFolder() {
   return done;
 }
 
+const std::string& Pc::SaveFolder() {
+  if (!save_folder_) {
+    char here[PATH_MAX];
+    const bool writable = !IsReadOnly(std::string("."));
+    save_folder_ = writable || getcwd(here, sizeof here) == nullptr ? "" : PlayerSaveFolder(here);
+  }
+  return *save_folder_;
+}
+
+bool Pc::EnterSaveFolder() {
+  last_file_error_ = 0;
+  const std::string& folder = SaveFolder();
+  if (folder.empty() || game_folder_ >= 0) return true;
+  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (here < 0 || !MakeFolders(folder) || chdir(folder.c_str()) != 0) {
+    last_file_error_ = errno;
+    if (here >= 0) close(here);
+    return false;
+  }
+  game_folder_ = here;
+  return true;
+}
+
+void Pc::LeaveSaveFolder() {
+  if (game_folder_ < 0) return;
+  // (the game's folder is open: going back into it cannot fail)
+  [[maybe_unused]] const int back = fchdir(game_folder_);
+  close(game_folder_);
+  game_folder_ = -1;
+}
+
+std::string Pc::LastFileError() const {
+  return last_file_error_ == 0 ? "" : std::strerror(last_file_error_);
+}
+
+void Pc::Note(std::string_view line) {
+  Flush();
+  if (!front_end_.ShowNote(line)) WriteError(std::string(line) + "\n");
+}
+
 bool Pc::LockFolder() {
   if (folder_lock_ >= 0) return true;
   const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -705,8 +757,7 @@ void Pc::UnlockFolder() {
 
 // ---- Child programs ----------------------------------------------------------------------
 
-bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
-  if (skip_child_programs_) return true;
+std::string Pc::FindChildProgram(std::string_view program, std::string* why_not) const {
   std::vector<std::string> names{std::string(program)};
   if (EndsWithIgnoringCase(program, ".EXE") || EndsWithIgnoringCase(program, ".COM")) {
     names.emplace_back(program.substr(0, program.size() - 4));
@@ -721,25 +772,46 @@ bool Pc::Exec(std::string_view program, const std::vector<std::string>& argument
       rest.remove_prefix(colon + 1);
     }
   }
-  std::optional<std::string> found;
   const bool has_folder =
       program.find('/') != std::string_view::npos || program.find('\\') != std::string_view::npos;
+  std::string not_executable;  // a file of the name that may not be run
   for (const auto& folder : folders) {
     if (has_folder && !folder.empty()) break;
     for (const auto& name : names) {
       const std::string dos_name = folder.empty() ? name : folder + "/" + name;
       auto path = FindHostPath(dos_name);
       if (path && IsExecutableFile(*path)) {
-        found = path->find('/') == std::string::npos ? "./" + *path : *path;
-        break;
+        return path->find('/') == std::string::npos ? "./" + *path : *path;
       }
+      if (path && not_executable.empty()) not_executable = *path;
     }
-    if (found) break;
   }
-  if (!found) return false;
-  std::vector<std::string> argv{*found};
+  if (why_not != nullptr) {
+    char here[4096];
+    const std::string current = getcwd(here, sizeof here) != nullptr ? here : ".";
+    if (!not_executable.empty()) {
+      *why_not = std::string(program) + " is there (" + not_executable +
+                 ") but is no program that may be run (make it executable: chmod +x)";
+    } else if (has_folder) {
+      *why_not = std::string(program) + " was looked for in " + current + " and is not there";
+    } else {
+      *why_not =
+          std::string(program) + " was looked for in the game folder " + current +
+          (program_directory_.empty() ? "" : ", beside this program in " + program_directory_) +
+          " and along PATH, and is in none of them";
+    }
+  }
+  return "";
+}
+
+bool Pc::Exec(std::string_view program, const std::vector<std::string>& arguments) {
+  if (skip_child_programs_) return true;
+  exec_failure_.clear();
+  const std::string found = FindChildProgram(program, &exec_failure_);
+  if (found.empty()) return false;
+  std::vector<std::string> argv{found};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return RunChild(*found, argv);
+  return RunChild(found, argv);
 }
 
 bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv) {
@@ -749,10 +821,12 @@ bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv)
   const std::vector<std::string> arguments(argv.begin() + (argv.empty() ? 0 : 1), argv.end());
   if (const auto run_here = front_end_.RunChild(path, arguments)) {
     front_end_.AfterChild();
+    if (!*run_here) exec_failure_ = path + " could not be started";
     return *run_here;
   }
   int signal_number = 0;
   const bool started = SpawnAndWait(path, argv, signal_number);
+  if (!started) exec_failure_ = path + " could not be started";
   // Ended by a signal: the terminal or window is not taken again; the program ends by it too.
   if (signal_number != 0) throw ProgramEnd{128 + signal_number, signal_number};
   front_end_.AfterChild();
@@ -761,11 +835,23 @@ bool Pc::RunChild(const std::string& path, const std::vector<std::string>& argv)
 
 bool Pc::ExecCommandInterpreter() {
   const char* shell = std::getenv("COMSPEC");
+  const char* source = "COMSPEC";
   const bool named = shell != nullptr && *shell != '\0';
-  if (!named) shell = std::getenv("SHELL");
-  if (shell == nullptr || *shell == '\0') shell = "/bin/sh";
+  if (!named) {
+    shell = std::getenv("SHELL");
+    source = "SHELL";
+  }
+  if (shell == nullptr || *shell == '\0') {
+    shell = "/bin/sh";
+    source = "the default";
+  }
   const bool allowed =
       shell_access_ == ShellAccess::Allowed || (shell_access_ == ShellAccess::WhenNamed && named);
+  exec_failure_.clear();
+  if (allowed && !IsExecutableFile(shell)) {
+    exec_failure_ = std::string("the shell ") + shell + " (" + source +
+                    ") is no program that can be run (name a shell with COMSPEC=PROGRAM)";
+  }
   if (!allowed || !IsExecutableFile(shell)) {
     Flush();
     front_end_.BeforeChild();

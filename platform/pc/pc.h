@@ -159,6 +159,22 @@ class Pc {
   // Writes the current directory's entries through to the disk, so that a rename or a removal
   // done before it survives a power cut. Not a DOS service.
   bool CommitFolder();
+  // The folder of the saved games: empty for the current directory (the game's folder), or,
+  // where that cannot be written (no write permission for its owner, as a DOS read-only
+  // attribute, or a read-only file system), the player's own folder for this game
+  // (PlayerSaveFolder, platform/pc/save_folder.h). Decided at the first call. Not a DOS service.
+  const std::string& SaveFolder();
+  // Makes the save folder (made when missing) the current directory for the file work of one
+  // command, until LeaveSaveFolder; false when it cannot be made or entered, and the current
+  // directory stays. Forgets the last file error (LastFileError). Not a DOS service.
+  bool EnterSaveFolder();
+  void LeaveSaveFolder();
+  // The system's words for why the last file operation that failed did ("Read-only file
+  // system"); empty when none has failed or the system gave no reason. Not a DOS service.
+  std::string LastFileError() const;
+  // A line of the host's own for the player: reader mode's note among the text, or else the
+  // standard error (kept until a terminal is handed back). Not a DOS service.
+  void Note(std::string_view line);
   // An advisory lock on the current directory, so that programs playing in one folder take
   // turns at its files. Waits for another holder for a few seconds at most; false when the lock
   // cannot be had (the caller goes on without it). Held until UnlockFolder or the end of the Pc.
@@ -191,6 +207,14 @@ class Pc {
   // that would end the program is passed on to the child; once the child has ended, the program
   // ends by it (ProgramEnd with its number).
   bool Exec(std::string_view program, const std::vector<std::string>& arguments);
+  // The host path of the program that Exec would start for `program`, found as Exec finds it;
+  // empty when there is none. `why_not` then says where it was looked for, in words for the
+  // player. Not a DOS service.
+  std::string FindChildProgram(std::string_view program, std::string* why_not = nullptr) const;
+  // Why the last Exec or ExecCommandInterpreter that answered false started nothing, in words
+  // for the player ("INTRO.EXE was looked for in ..."); empty when the shell access refused the
+  // shell on purpose. Not a DOS service.
+  const std::string& ExecFailure() const { return exec_failure_; }
   // Starts the command interpreter (COMSPEC, else SHELL, else /bin/sh) with no argument, where
   // the shell access allows it; otherwise false, as for a shell that cannot be started.
   bool ExecCommandInterpreter();
@@ -281,8 +305,12 @@ class Pc {
   std::vector<FindData> find_results_;
   size_t find_next_index_ = 0;
   std::string program_directory_;
-  int folder_lock_ = -1;       // the descriptor of the locked current directory, or -1
-  uint32_t unique_count_ = 0;  // the count in CreateUnique's names
+  std::string exec_failure_;
+  int folder_lock_ = -1;                    // the descriptor of the locked current directory, or -1
+  std::optional<std::string> save_folder_;  // SaveFolder, once decided
+  int game_folder_ = -1;                    // the directory left by EnterSaveFolder, or -1
+  int last_file_error_ = 0;                 // errno of the last file operation that failed, or 0
+  uint32_t unique_count_ = 0;               // the count in CreateUnique's names
   bool skip_child_programs_ = false;
   ShellAccess shell_access_ = ShellAccess::WhenNamed;
   uint32_t rand_state_ = 1;

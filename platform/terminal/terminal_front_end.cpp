@@ -360,10 +360,15 @@ Key TerminalFrontEnd::WaitKey() {
   }
 }
 
+Key TerminalFrontEnd::WaitKeyFor(KeyWait wait) {
+  return type_through_.Give(wait, [this] { return WaitKey(); });
+}
+
 bool TerminalFrontEnd::PollKey(Key& key) {
   if (!taken_over_) return false;
   while (ReadInput(0) == Input::Data) {
   }
+  if (type_through_.Holding()) return false;
   // Keys wait for a screen that can be seen, as in WaitKey.
   if (keys_.empty() || (screen_ != nullptr && TooSmall(*screen_))) return false;
   key = keys_.front();

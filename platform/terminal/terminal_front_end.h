@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/keys/key_decoder.h"
+#include "platform/keys/type_through.h"
 #include "platform/pc/front_end.h"
 #include "platform/raw_terminal/raw_terminal.h"
 
@@ -30,6 +31,8 @@ class TerminalFrontEnd : public FrontEnd {
 
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
   Key WaitKey() override;
+  // With type-through (platform/keys/type_through.h).
+  Key WaitKeyFor(KeyWait wait) override;
   bool PollKey(Key& key) override;
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override;
@@ -99,6 +102,7 @@ class TerminalFrontEnd : public FrontEnd {
 
   const TextScreen* screen_ = nullptr;  // the Pc's screen, which outlives every call
   std::vector<Key> keys_;
+  TypeThrough type_through_;
   std::string kept_errors_;  // standard error, written once the terminal is handed back
 };
 

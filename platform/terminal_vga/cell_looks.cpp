@@ -157,6 +157,13 @@ CellLook LookOfCell(const uint8_t* frame, int column, int row, int columns, int 
   return look;
 }
 
+CellLook LookOfText(char code, uint8_t colour) {
+  CellLook look;
+  look.top = ShapeColour(VgaPalette()[colour]);
+  if (look.top != kBlack) look.glyph = code;
+  return look;
+}
+
 void AppendColour(std::string& out, bool foreground, uint32_t colour) {
   char code[32];
   if (colour >= kBasicColour) {

@@ -40,6 +40,11 @@ struct CellLook {
 CellLook LookOfCell(const uint8_t* frame, int column, int row, int columns, int rows,
                     PointColours points);
 
+// The look of a character of the program's text in mode 13h (`code`, printable ASCII) whose
+// glyph the VGA draws in palette colour `colour`: the character in the terminal's grey (or hue)
+// of that colour on black, as a half cell of it would be; a blank where the colour is black.
+CellLook LookOfText(char code, uint8_t colour);
+
 // Appends one colour of a select graphic rendition, without its introducer and final byte: the
 // foreground's or else the background's, in its shortest form.
 void AppendColour(std::string& out, bool foreground, uint32_t colour);

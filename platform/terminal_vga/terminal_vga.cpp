@@ -11,7 +11,9 @@
 
 #include "platform/host_services/write_all.h"
 #include "platform/pc/dos_keys.h"
+#include "platform/pc/font8x8.h"
 #include "platform/pc/program_end.h"
+#include "platform/pc/text_screen.h"
 #include "platform/raw_terminal/cursor_moves.h"
 
 namespace vellumor {
@@ -19,6 +21,10 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
+// Mode 13h's text grid, in cells of 8 x 8 pixels.
+constexpr int kTextColumns = 40;
+constexpr int kTextRows = 25;
+constexpr int kGlyphSize = 8;
 constexpr uint32_t kNothingDrawn = 0xFFFFFFFF;
 constexpr int kTabWidth = 8;
 // A cell whose look is not known (the screen has just been cleared, perhaps not to black).
@@ -95,6 +101,50 @@ void TerminalVgaFrontEnd::VideoModeChanged(int mode, const TextScreen&) {
   }
 }
 
+void TerminalVgaFrontEnd::ShowOutput(std::string_view, const TextScreen& screen) {
+  text_.clear();
+  if (screen.Columns() != kTextColumns || screen.Rows() != kTextRows) return;
+  for (int row = 0; row < kTextRows; ++row) {
+    for (int column = 0; column < kTextColumns; ++column) text_.push_back(screen.Cell(column, row));
+  }
+}
+
+// Each text row on a terminal row of its own, its letters side by side from where the row's
+// first one stands: a terminal cell is narrower than a glyph, so the rows keep their place and
+// their indents (scaled) and are read as text. The glyphs' pixels are left out of the picture
+// around them; a letter takes the colour its glyph has now (the fade dims it with the rest).
+bool TerminalVgaFrontEnd::PlaceText(const uint8_t* frame_buffer, int left, int top, int width,
+                                    int height) {
+  if (text_.empty() || width < kTextColumns || height < kTextRows) return false;
+  text_looks_.assign(drawn_.size(), kNotKnown);
+  picture_.assign(frame_buffer, frame_buffer + kWidth * kHeight);
+  for (int row = 0; row < kTextRows; ++row) {
+    const uint8_t* letters = &text_[static_cast<size_t>(row) * kTextColumns];
+    const int first = static_cast<int>(
+        std::find_if(letters, letters + kTextColumns, [](uint8_t c) { return c != ' '; }) -
+        letters);
+    const int cell_row = top + (row * kGlyphSize + kGlyphSize / 2) * height / kHeight;
+    const int first_cell = left + (first * width + kTextColumns / 2) / kTextColumns;
+    for (int column = first; column < kTextColumns; ++column) {
+      const uint8_t code = letters[column];
+      if (code <= ' ' || code > '~') continue;  // blanks, and glyphs a terminal lacks as such
+      const uint8_t* bits = Glyph8x8(code);
+      uint8_t colour = 0;
+      for (int y = 0; y < kGlyphSize; ++y) {
+        for (int x = 0; x < kGlyphSize; ++x) {
+          if (((bits[y] >> (7 - x)) & 1) == 0) continue;
+          uint8_t& pixel = picture_[(row * kGlyphSize + y) * kWidth + column * kGlyphSize + x];
+          if (colour == 0) colour = pixel;
+          pixel = 0;
+        }
+      }
+      text_looks_[static_cast<size_t>(cell_row) * columns_ + first_cell + column - first] =
+          LookOfText(static_cast<char>(code), colour);
+    }
+  }
+  return true;
+}
+
 void TerminalVgaFrontEnd::DrawWaiting() {
   if (waiting_.empty() || !in_graphics_) return;
   std::vector<uint8_t> frame;
@@ -147,11 +197,17 @@ void TerminalVgaFrontEnd::DrawFrame(const uint8_t* frame_buffer, Clock::time_poi
     }
     return true;
   };
+  const bool text = PlaceText(frame_buffer, layout.left, layout.top, layout.width, layout.height);
+  const uint8_t* picture = text ? picture_.data() : frame_buffer;
   for (int cy = 0; cy < layout.height; ++cy) {
     for (int cx = 0; cx < layout.width; ++cx) {
-      const CellLook want =
-          LookOfCell(frame_buffer, cx, cy, layout.width, layout.height, point_colours_);
       const int row = layout.top + cy, column = layout.left + cx;
+      const CellLook* letter =
+          text ? &text_looks_[static_cast<size_t>(row) * columns + column] : nullptr;
+      const CellLook want =
+          letter != nullptr && *letter != kNotKnown
+              ? *letter
+              : LookOfCell(picture, cx, cy, layout.width, layout.height, point_colours_);
       CellLook& cell = drawn_cell(row, column);
       if (cell == want) continue;
       AppendShortestMove(out, cursor_row_, cursor_column_, row, column, rewrite,

@@ -28,9 +28,10 @@ class TerminalVgaFrontEnd : public FrontEnd {
   TerminalVgaFrontEnd(int input_fd, int output_fd, PointColours point_colours = PointColours::Grey);
   ~TerminalVgaFrontEnd() override;
 
-  // Text the program writes is drawn into the frame buffer by the Pc; nothing goes to the
-  // terminal as text.
-  void ShowOutput(std::string_view, const TextScreen&) override {}
+  // Text the program writes is drawn into the frame buffer by the Pc; the text screen's rows
+  // are kept, so that where the terminal is large enough each row's letters are drawn as
+  // terminal characters where they stand instead of as half blocks.
+  void ShowOutput(std::string_view, const TextScreen& screen) override;
   Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
   void Tone(int, int) override {}
   // Sleeps for `duration_ms`, taking the keys typed meanwhile. Ctrl-C ends the program (130).
@@ -52,6 +53,9 @@ class TerminalVgaFrontEnd : public FrontEnd {
   void EnterGraphics();
   // Draws the cells of `frame_buffer` that differ from what the terminal shows.
   void DrawFrame(const uint8_t* frame_buffer, Clock::time_point now);
+  // Fills text_looks_ and picture_ for a picture of `width` x `height` cells at (`left`, `top`);
+  // false, with nothing filled, when the text is not drawn as characters.
+  bool PlaceText(const uint8_t* frame_buffer, int left, int top, int width, int height);
   // Draws the frame that waits for its turn, if any.
   void DrawWaiting();
   void LeaveGraphics();
@@ -75,6 +79,12 @@ class TerminalVgaFrontEnd : public FrontEnd {
   int columns_ = 0;
   int rows_ = 0;
   std::vector<CellLook> drawn_;
+  // The program's text on the 40 x 25 grid of mode 13h, row by row; empty: none.
+  std::vector<uint8_t> text_;
+  // The looks of the text's characters by terminal cell, and the frame without their glyphs,
+  // for the frame being drawn.
+  std::vector<CellLook> text_looks_;
+  std::vector<uint8_t> picture_;
   // When the last frame was drawn, and the newest frame shown since (empty: none waits).
   std::optional<Clock::time_point> drawn_at_;
   std::vector<uint8_t> waiting_;

@@ -185,6 +185,7 @@ bool WebFrontEnd::NextKey(Key& key) {
   if (keys.empty()) return false;
   key = keys.front();
   keys.pop_front();
+  last_key_typed_ = &keys == &typed_keys_;
   return true;
 }
 
@@ -210,8 +211,16 @@ Key WebFrontEnd::WaitKey() {
   return key;
 }
 
+Key WebFrontEnd::WaitKeyFor(KeyWait wait) {
+  Key key;
+  if (type_through_.Take(wait, key)) return key;
+  key = WaitKey();
+  if (last_key_typed_) type_through_.Answered(wait, key);
+  return key;
+}
+
 bool WebFrontEnd::PollKey(Key& key) {
-  if (typed_keys_.empty()) return false;
+  if (typed_keys_.empty() || type_through_.Holding()) return false;
   key = typed_keys_.front();
   typed_keys_.pop_front();
   return true;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys/type_through.h"
 #include "platform/pc/front_end.h"
 #include "platform/pc/scan_codes.h"
 #include "platform/text_drawing/text_font.h"
@@ -56,6 +57,8 @@ class WebFrontEnd : public FrontEnd {
   // ---- FrontEnd ----
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
   Key WaitKey() override;
+  // With type-through (platform/keys/type_through.h).
+  Key WaitKeyFor(KeyWait wait) override;
   bool PollKey(Key& key) override;
   uint8_t ShiftFlags() override { return shift_held_ ? 3 : shift_keys_; }
   void Tone(int hz, int duration_ms) override;
@@ -99,7 +102,10 @@ class WebFrontEnd : public FrontEnd {
   TextFont font_{437};
   TextPicture picture_;
   bool dirty_ = true;
-  std::deque<Key> typed_keys_;     // from the page's keyboard: typed ahead, as on a PC
+  std::deque<Key> typed_keys_;  // from the page's keyboard: typed ahead, as on a PC
+  // Type-through for the keys a person types (typed_keys_), never for scripted ones.
+  TypeThrough type_through_;
+  bool last_key_typed_ = false;    // the last key NextKey gave came from typed_keys_
   std::deque<Key> scripted_keys_;  // from TypeKeys: handed over only when the program waits
   Port60Latch port60_;
   uint8_t shift_keys_ = 0;

@@ -365,9 +365,13 @@ Key WindowFrontEnd::WaitKey() {
   }
 }
 
+Key WindowFrontEnd::WaitKeyFor(KeyWait wait) {
+  return type_through_.Give(wait, [this] { return WaitKey(); });
+}
+
 bool WindowFrontEnd::PollKey(Key& key) {
   TakeEvents();
-  if (keys_.empty() || closed_) return false;
+  if (keys_.empty() || closed_ || type_through_.Holding()) return false;
   key = keys_.front();
   keys_.pop_front();
   if (key.character == dos_keys::kCharBreak) break_pressed_ = false;

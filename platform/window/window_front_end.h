@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/keys/key_decoder.h"
+#include "platform/keys/type_through.h"
 #include "platform/pc/front_end.h"
 #include "platform/text_drawing/text_font.h"
 #include "platform/window/window_choice.h"
@@ -33,6 +34,8 @@ class WindowFrontEnd : public FrontEnd {
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
   // Sleeps in SDL_WaitEvent; in a text mode it wakes only to blink the cursor.
   Key WaitKey() override;
+  // With type-through (platform/keys/type_through.h).
+  Key WaitKeyFor(KeyWait wait) override;
   bool PollKey(Key& key) override;
   uint8_t ShiftFlags() override;
   void Tone(int hz, int duration_ms) override;
@@ -102,6 +105,7 @@ class WindowFrontEnd : public FrontEnd {
   bool cursor_on_ = false;
   Clock::time_point blink_start_{};
   std::deque<Key> keys_;
+  TypeThrough type_through_;
   std::deque<uint8_t> port60_pending_;
   uint8_t port60_last_ = 0x80;
   // The speaker.

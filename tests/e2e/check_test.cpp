@@ -203,6 +203,32 @@ TEST(Check, WarnsOfWhatPlayWouldShowTooLate) {
   EXPECT_EQ(Reports(stray), "GAME.TXT:6: Bad character '~' in a pattern\n");
 }
 
+// The program that EXTEXE= names is looked for where the engine looks for it.
+TEST(Check, WarnsAboutAnEffectsProgramThatIsNotThere) {
+  TempDir dir;
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT", testing::SealGameText("TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=HALL"
+                                              "\r\nEXTEXE=INTRO.EXE\r\n[HALL]\r\nM (A hall.)\r\n",
+                                              kKey));
+  const auto missing = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(Reports(missing),
+            "GAME.TXT:4: warning: EXTEXE=INTRO.EXE names a program that is not there: INTRO.EXE "
+            "was looked for in the game folder " +
+                dir.path() + ", beside this program in " + testing::BinDir() +
+                " and along PATH, and is in none of them; the engine shows \"Error executing "
+                "INTRO.EXE.\" in place of the title and the finale\n");
+  EXPECT_EQ(CountLine(missing), "0 reports, 1 warning");
+  dir.Write("intro", "#!/bin/sh\n");
+  const auto not_runnable = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_NE(
+      Reports(not_runnable).find("INTRO.EXE is there (intro) but is no program that may be run"),
+      std::string::npos)
+      << not_runnable.out;
+  std::filesystem::permissions(dir.path() + "/intro", std::filesystem::perms::owner_all);
+  const auto there = RunProgram("vellumor-tool", {"check"}, dir.path(), "");
+  EXPECT_EQ(CountLine(there), "0 reports");
+}
+
 // A game text file checked by its name: the check reads no SETUP.INI, so the one beside it gets
 // warnings instead.
 TEST(Check, AFileNamedDirectlyGetsWarningsForTheSetupIniBesideIt) {

@@ -59,6 +59,11 @@ TEST(CommandLine, BadOptionsAreRefusedWithExitCodeTwo) {
       {{"--plain=yes"}, "--plain takes no value (try --help)"},
       {{"--lines=all"}, "--lines takes no value but full, not all (try --help)"},
       {{"game", "other", "more"}, "one game at a time, but game and other are named (try --help)"},
+      {{"--window", "--plain"}, "--window and --plain exclude each other: choose one (try --help)"},
+      {{"--lines", "game", "--lines", "--json"},
+       "--lines and --json exclude each other: choose one (try --help)"},
+      {{"--json", "--window", "--help"},
+       "--json and --window exclude each other: choose one (try --help)"},
   };
   for (const Case& c : cases) {
     const auto run = Engine(dir, c.args);
@@ -94,7 +99,9 @@ TEST(CommandLine, AFolderWithoutSetupIniGetsOneLine) {
     std::string argument, message;
   } cases[] = {
       {"notes", "the folder notes has no SETUP.INI, so it holds no game"},
-      {"notes/README.TXT", "the folder notes has no SETUP.INI, so it holds no game"},
+      {"notes/README.TXT",
+       "notes/README.TXT is neither a SETUP.INI nor a game text file, so it names no game "
+       "(name a game's folder, its SETUP.INI or its game text file)"},
       {"nowhere", "nowhere: there is no such file or folder"},
   };
   for (const Case& c : cases) {
@@ -103,6 +110,30 @@ TEST(CommandLine, AFolderWithoutSetupIniGetsOneLine) {
     EXPECT_EQ(run.err, "vellumor: " + c.message + usage);
     EXPECT_EQ(run.out, "");
   }
+}
+
+// Named nowhere, a game that is not here gets the same one line, except on the plain console,
+// which runs the engine as it is (its report of the SETUP.INI it cannot open).
+TEST(CommandLine, NoGameHereGetsOneLineOutsideThePlainConsole) {
+  TempDir dir;
+  for (const char* front_end : {"--lines", "--json"}) {
+    const auto run = Engine(dir, {front_end});
+    EXPECT_EQ(run.exit_code, 2) << front_end;
+    EXPECT_EQ(run.err, "vellumor: the folder " + dir.path() +
+                           " has no SETUP.INI, so it holds no game (usage: vellumor [DIR | FILE] "
+                           "[OPTION...]; try --help)\n");
+    EXPECT_EQ(run.out, "");
+  }
+  const auto plain = Engine(dir, {}, "a");
+  EXPECT_EQ(plain.exit_code, 1);
+  EXPECT_NE(plain.out.find("Error opening SETUP.INI."), std::string::npos);
+  // A SETUP.INI that is there but cannot be read is the engine's to report, everywhere.
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");
+  const auto lines = Engine(dir, {"--lines"}, "a\n");
+  EXPECT_EQ(lines.exit_code, 1);
+  EXPECT_NE(lines.out.find("Error opening SETUP.INI."), std::string::npos);
+  EXPECT_EQ(lines.err,
+            "vellumor: " + dir.path() + "/SETUP.INI: it is a folder (make it a readable file)\n");
 }
 
 TEST(CommandLine, NoEffectsSkipsTheTitleAndTheFinaleWithoutAnError) {
@@ -123,6 +154,23 @@ TEST(CommandLine, NoEffectsSkipsTheTitleAndTheFinaleWithoutAnError) {
   EXPECT_EQ(without.out.find("Error executing"), std::string::npos);
   // The game is the same: only the children are missing.
   EXPECT_EQ(without.out, with.out);
+}
+
+// The game's screen keeps the engine's own words; the standard error says what was looked for.
+TEST(CommandLine, AMissingEffectsProgramIsExplainedOnTheStandardError) {
+  TempDir dir;
+  WriteGame(dir, "EXTEXE=INTRO.EXE\r\n");
+  const auto run = Engine(dir, {"game"}, "\r\r");
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const std::string shown = "Error executing INTRO.EXE.\n";
+  EXPECT_NE(run.out.find(shown), std::string::npos);
+  EXPECT_NE(run.out.find(shown, run.out.find(shown) + 1), std::string::npos) << "the finale's";
+  const std::string note = "vellumor: INTRO.EXE was looked for in the game folder " + dir.path() +
+                           "/game, beside this program in " + testing::BinDir() +
+                           " and along PATH, and is in none of them (EXTEXE= in the game text "
+                           "names the program of the title and the finale: put it there, "
+                           "correct the name, or play with --no-effects)\n";
+  EXPECT_EQ(run.err, note + note);
 }
 
 // The engine's screen stays as it is; the note goes to the standard error at the end.

@@ -135,5 +135,18 @@ TEST(DosShell, ComspecOrAllowShellStartsIt) {
   }
 }
 
+// A shell that is named but not there: the game's message, and the standard error says which.
+TEST(DosShell, AShellThatIsNotThereIsNamedOnTheStandardError) {
+  ShellGame game;
+  const RunResult run = Play(game, FrontEnds()[0], false, game.dir.path() + "/gone.sh");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(InOrder(run.out, {"To the shell.", "No shell here.", "Bye."}));
+  EXPECT_EQ(run.err, "vellumor: the shell " + game.dir.path() +
+                         "/gone.sh (COMSPEC) is no program that can be run (name a shell with "
+                         "COMSPEC=PROGRAM)\n");
+  // Refused on purpose (a pipe, nothing named), it is the game's message alone.
+  EXPECT_EQ(Play(game, FrontEnds()[0], false, "").err, "");
+}
+
 }  // namespace
 }  // namespace vellumor

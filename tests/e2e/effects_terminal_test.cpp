@@ -56,7 +56,10 @@ TerminalRun RunInTerminal(const std::string& argument, const std::string& keys, 
       if (n <= 0) break;  // the program has ended and closed the terminal
       run.output.append(buffer, static_cast<size_t>(n));
     }
-    const bool drawn = run.output.find("\xe2\x96\x80") != std::string::npos;
+    // A frame is drawn once the title's stars (in the terminal's light grey) or the finale's
+    // bursts (half blocks) show.
+    const bool drawn = run.output.find("\x1b[37m") != std::string::npos ||
+                       run.output.find("\xe2\x96\x80") != std::string::npos;
     if (drawn && signal_number != 0) {
       kill(pid, signal_number);
       signal_number = 0;

@@ -63,7 +63,9 @@ TEST(Modules, APlainConsoleRunLoadsNoDisplayImageOrSoundLibrary) {
 TEST(Modules, WithoutTheWindowModuleThePlainConsolePlaysAndSaysWhy) {
   TempDir dir;
   const std::string engine = LoneCopy(dir, "vellumor");
-  // No SETUP.INI: the first report of the start, answered with Abort.
+  // A SETUP.INI that cannot be read (a folder): the first report of the start, answered with
+  // Abort.
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");
   const auto plain = RunProgram(engine, {}, dir.path(), "a");
   const auto asked = RunProgram(engine, {}, dir.path(), "a", {{"VELLUMOR_DISPLAY", "window"}});
   EXPECT_EQ(asked.exit_code, 1);

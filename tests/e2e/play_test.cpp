@@ -364,28 +364,51 @@ TEST(Play, AFileSizeLimitIsAFailedSaveThatLeavesNothingBehind) {
   EXPECT_FALSE(std::filesystem::exists(game.dir.path() + "/TSGSAVE.$$$"));
 }
 
-TEST(Play, AReadOnlyDirectoryKeepsTheOlderSave) {
+// A game folder without write permission (read-only also for root, as DOS's attribute is)
+// keeps its saved games in the player's data folder, one folder for each game; the game's own
+// files stay as they are.
+TEST(Play, AReadOnlyGameFolderKeepsItsSavesInThePlayersDataFolder) {
   GameDir game;
   const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
   game.dir.Write("KEEP.TSG", old);
   game.dir.Write("fx.log", "");
+  TempDir data;
   const std::string path = game.dir.path();
   chmod(path.c_str(), 0555);
-  // The super-user writes into any directory that is not immutable.
-  const bool immutable = geteuid() == 0 && std::system(("chattr +i " + path).c_str()) == 0;
-  const bool writable = access(path.c_str(), W_OK) == 0 && geteuid() != 0;
-  if (writable || (geteuid() == 0 && !immutable)) {
-    chmod(path.c_str(), 0755);
-    GTEST_SKIP() << "no way to make a directory read-only here";
-  }
-  const auto run = game.Play("save keep\r del keep\r exit\r");
-  if (immutable) std::system(("chattr -i " + path).c_str());
+  const auto run = game.Play("save keep\r dir\rload keep\r del keep\r dir\rexit\r",
+                             {{"XDG_DATA_HOME", data.path()}});
+  // Where no data folder can be made (a file in its way), the SAVE fails and says why.
+  data.Write("file", "");
+  const auto failed = game.Play("save keep\r exit\r", {{"XDG_DATA_HOME", data.path() + "/file"}});
+  const auto lines = RunProgram("vellumor", {"--lines"}, path, "save keep\n\nexit\n",
+                                {{"XDG_DATA_HOME", data.path() + "/file"}});
   chmod(path.c_str(), 0755);
+
+  const auto folders = std::filesystem::directory_iterator(data.path() + "/vellumor/saves");
+  const std::string folder = folders->path().string();
+  const std::string name = folders->path().filename().string();
+  EXPECT_EQ(name.substr(0, name.size() - 8), std::filesystem::path(path).filename().string() + "-");
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", name.size() - 8), std::string::npos) << name;
+  const std::string kept = "(The saved games of this game are kept in " + folder +
+                           ", since its own folder cannot be written.)\n";
   EXPECT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_TRUE(InOrder(run.out, {Paused("The game could not be saved."),
-                                Paused("The saved game could not be deleted."), "Good-bye."}));
+  EXPECT_TRUE(InOrder(run.out, {"Game saved. \n" + kept + ".\b", "Saved games: \n  KEEP\n" + kept,
+                                Paused("Game loaded."), Paused("Saved game deleted."),
+                                "There are no saved games. \n" + kept, "Good-bye."}));
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
   EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  const std::string why = "vellumor: the game could not be saved in " + data.path() +
+                          "/file/vellumor/saves/" + name +
+                          ": the folder cannot be made: Not a directory";
+  EXPECT_TRUE(InOrder(failed.out, {Paused("The game could not be saved."), "Good-bye."}));
+  EXPECT_EQ(failed.err, why + "\n");
+  // Reader mode says it among the text.
+  EXPECT_TRUE(InOrder(lines.out, {"The game could not be saved.", why, "[Press Enter to go on.]"}))
+      << lines.out;
+  EXPECT_EQ(lines.err, "");
 }
 
 TEST(Play, AFolderThatCannotBeListedGetsNoSave) {

@@ -312,12 +312,35 @@ std::vector<pid_t> Children(pid_t pid) {
   return children;
 }
 
+// A command typed at once after a message: its first letter answers the pause and is typed
+// into the command line as well, so the whole command arrives.
+TEST_F(Terminal, ALetterThatAnswersThePauseIsTypedIntoTheNextCommand) {
+  const uint8_t key[4] = {0x3C, 0x11, 0x7E, 0x90};
+  dir.Write("GAME.TXT", SealGameText("TEXTFILE00000000\r\n[INFO]\r\nSTARTPOSITION=HALL\r\n"
+                                     "EXIT=(Bye.)\r\n[HALL]\r\n{ M (A hall.) }\r\n"
+                                     "INV: M (You carry nothing.)\r\nSCORE: M (Score: 0.)\r\n",
+                                     key));
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
+  ASSERT_TRUE(pane.WaitFor("A hall.")) << pane.Capture();
+  pane.Type("inv\r");
+  ASSERT_TRUE(pane.WaitFor("You carry nothing.")) << pane.Capture();
+  pane.Type("score\r");
+  ASSERT_TRUE(pane.WaitFor("Score: 0.")) << pane.Capture();
+  // Enter only answers the pause.
+  pane.Type("\rexit\r");
+  pane.ExpectEndedWith(0);
+}
+
+// The first words of the title's crawl, written as the terminal's letters at 80 x 25.
+constexpr const char* kTitleWords = "The Vellumor team presents";
+
 TEST_F(Terminal, TheEffectsScreenSuspendedAndContinuedIsDrawnAgain) {
   const std::string job_control =
       "sh -ic " + Quote(Quote(BinDir() + "/vellumor-effects") +
                         " I; touch stopped; until [ -e go ]; do sleep 0.05; done; fg");
   Pane pane(dir.path(), job_control);
-  ASSERT_TRUE(pane.WaitFor("\u2580")) << pane.Capture();  // the title's half blocks
+  ASSERT_TRUE(pane.WaitFor(kTitleWords)) << pane.Capture();  // the title's first words
   const pid_t shell = std::atoi(pane.Display("#{pane_pid}").c_str());
   // The pane's shell, the job-control shell, the effects program.
   const auto shells = Children(shell);
@@ -329,11 +352,11 @@ TEST_F(Terminal, TheEffectsScreenSuspendedAndContinuedIsDrawnAgain) {
   ASSERT_TRUE(pane.WaitUntil([&] { return std::ifstream(dir.path() + "/stopped").good(); }));
   EXPECT_EQ(pane.Display("#{alternate_on} #{cursor_flag}"), "0 1");
   EXPECT_EQ(PaneSettings(pane), before);
-  EXPECT_EQ(pane.Capture().find("\u2580"), std::string::npos);
+  EXPECT_EQ(pane.Capture().find(kTitleWords), std::string::npos);
   dir.Write("go", "");
   EXPECT_TRUE(pane.WaitUntil([&] {
     return pane.Display("#{alternate_on}") == "1" && PaneSettings(pane) != before &&
-           pane.Capture().find("\u2580") != std::string::npos;
+           pane.Capture().find(kTitleWords) != std::string::npos;
   })) << pane.Capture();
   pane.Keys("x");  // a key ends the title
   pane.ExpectEndedWith(0);
@@ -367,7 +390,7 @@ TEST_F(Terminal, ASignalWhileAChildRunsIsPassedOnAndEndsTheProgramAfterIt) {
 
 TEST_F(Terminal, ASignalDuringTheTitleEndsTheEffectsProgramAndTheEngine) {
   Pane pane(dir.path(), Quote(BinDir() + "/vellumor") + " " + Quote(VELLUMOR_DEMO_DIR));
-  ASSERT_TRUE(pane.WaitFor("\u2580")) << pane.Capture();  // the title's half blocks
+  ASSERT_TRUE(pane.WaitFor(kTitleWords)) << pane.Capture();  // the title's first words
   const pid_t shell = std::atoi(pane.Display("#{pane_pid}").c_str());
   const auto engines = Children(shell);
   ASSERT_EQ(engines.size(), 1u);
@@ -408,6 +431,7 @@ TEST_F(Terminal, ASmallTerminalShowsANoticeUntilItIsLargeEnough) {
 
 TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
   const std::string engine = Quote(BinDir() + "/vellumor");
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");  // there, but no file to read
   for (const auto& [keys, exit_code] : {std::pair{"a", 1}, std::pair{"C-c", 130}}) {
     Pane pane(dir.path(), engine);
     ASSERT_TRUE(pane.WaitFor("Error opening SETUP.INI.")) << pane.Capture();
@@ -418,13 +442,23 @@ TEST_F(Terminal, TheEnginesErrorPromptAndItsAbort) {
 }
 
 // The note on what to do stands on the terminal's own screen, below the engine's last one.
-TEST_F(Terminal, TheNoteOnAMissingGameFollowsTheHandedBackScreen) {
+TEST_F(Terminal, TheNoteOnAnUnreadableGameFollowsTheHandedBackScreen) {
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");
   Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
   ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();
   EXPECT_EQ(pane.Display("#{alternate_on}"), "1");
   pane.Keys("a");
   pane.ExpectEndedWith(1);
-  EXPECT_NE(pane.Capture().find("vellumor: no game here: " + dir.path() + "/SETUP.INI is missing"),
+  EXPECT_NE(pane.Capture().find("vellumor: " + dir.path() + "/SETUP.INI: it is a folder"),
+            std::string::npos)
+      << pane.Capture();
+}
+
+// No game here: one line, and the terminal is never taken over.
+TEST_F(Terminal, NoGameHereIsOneLine) {
+  Pane pane(dir.path(), Quote(BinDir() + "/vellumor"));
+  pane.ExpectEndedWith(2);
+  EXPECT_NE(pane.Capture().find("vellumor: the folder " + dir.path() + " has no SETUP.INI"),
             std::string::npos)
       << pane.Capture();
 }
@@ -442,6 +476,7 @@ TEST_F(Terminal, ThePlainOptionLeavesTheTerminalAsItIs) {
 
 // --window where no window can be opened: said once, and the game is played in the terminal.
 TEST_F(Terminal, TheWindowOptionWithoutADisplayPlaysInTheTerminal) {
+  std::filesystem::create_directory(dir.path() + "/SETUP.INI");  // the engine's report comes
   Pane pane(dir.path(), "env DISPLAY= WAYLAND_DISPLAY= SDL_VIDEODRIVER= " +
                             Quote(BinDir() + "/vellumor") + " --window");
   ASSERT_TRUE(pane.WaitFor("Abort, Continue?")) << pane.Capture();

@@ -146,7 +146,9 @@ TEST_F(Window, ABreakEndsTheEffectsProgramDuringItsWaitsInTheModule) {
 }
 
 TEST_F(Window, ABreakEndsTheEngineAtItsKeyWait) {
-  // No SETUP.INI: the first report of the start waits for Abort or Continue in the window.
+  // A SETUP.INI that cannot be read (a folder): the first report of the start waits for Abort
+  // or Continue in the window.
+  std::filesystem::create_directory(dir_.path() + "/SETUP.INI");
   Child engine({BinDir() + "/vellumor", "--window"}, Env(), dir_.path());
   EXPECT_EQ(engine.Wait(1500ms), -1) << engine.Err();
   engine.Signal(SIGINT);

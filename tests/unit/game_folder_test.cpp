@@ -41,13 +41,17 @@ TEST(GameFolderTest, APathInTheCurrentDirectoryIsNormalAsTheFilesystemLibraryMak
   }
 }
 
-TEST(GameFolderTest, AGameIsTheFolderOrTheFolderOfAFileThatHoldsASetupIni) {
+TEST(GameFolderTest, AGameIsTheFolderOrTheFolderOfAGameFileThatHoldsASetupIni) {
   TempDir dir;
   std::filesystem::create_directories("game/inner");
   std::filesystem::create_directories("empty");
   dir.Write("game/setup.ini", "SETUPINI\r\n");
-  dir.Write("game/GAME.TXT", "");
-  dir.Write("lone.txt", "");
+  // A game text's header, plain and enciphered ("TEXTFILE" XOR 01 02 03 04).
+  dir.Write("game/GAME.TXT", "TEXTFILE00000000\r\n");
+  dir.Write("game/SEALED.TXT", "UG[PGKOA");
+  dir.Write("game/README.TXT", "TEXTBOOK and more");
+  dir.Write("game/SHORT.TXT", "TEXT");
+  dir.Write("lone.txt", "TEXTFILE");
   struct Case {
     const char* argument;
     const char* folder;
@@ -58,6 +62,10 @@ TEST(GameFolderTest, AGameIsTheFolderOrTheFolderOfAFileThatHoldsASetupIni) {
       {"GAME/", "game", ""},
       {"game/GAME.TXT", "game", ""},
       {"game//SETUP.INI", "game", ""},
+      {"game/sealed.txt", "game", ""},
+      {"game/README.TXT", nullptr,
+       "game/README.TXT is neither a SETUP.INI nor a game text file, so it names no game"},
+      {"game/SHORT.TXT", nullptr, "game/SHORT.TXT is neither a SETUP.INI nor a game text file"},
       {dir.path().c_str(), nullptr, "has no SETUP.INI, so it holds no game"},
       {"lone.txt", nullptr, "the folder . has no SETUP.INI, so it holds no game"},
       {"game/inner", nullptr, "the folder game/inner has no SETUP.INI, so it holds no game"},

@@ -5,12 +5,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/pc/pc.h"
 #include "platform/pc/text_screen.h"
 
 namespace vellumor {
@@ -168,6 +173,56 @@ TEST_F(TerminalVgaTest, BetweenTwoChangesTheCellsAreWrittenAgainWhereThatIsShort
     EXPECT_EQ(Written(), "\x1b[1;9H" + c.drawn);
     display_->VideoModeChanged(3, screen_);
   }
+}
+
+// The program's text, written as the effects program writes it, on a terminal of `rows` rows
+// of 80 columns: what the display sent.
+std::string TextOnTerminal(int rows, const std::string& text) {
+  int master = -1, slave = -1;
+  winsize size{};
+  size.ws_col = 80;
+  size.ws_row = static_cast<unsigned short>(rows);
+  EXPECT_EQ(openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  int input[2] = {-1, -1};
+  EXPECT_EQ(pipe(input), 0);
+  std::string sent;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    char buffer[4096];
+    while (!done) {
+      pollfd wait{master, POLLIN, 0};
+      if (poll(&wait, 1, 10) <= 0) continue;
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) sent.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  {
+    TerminalVgaFrontEnd display(input[0], slave);
+    Pc pc(display);
+    pc.SetVideoMode(0x13);
+    pc.Write(text);
+    pc.Delay(0);
+    pc.SetVideoMode(3);
+  }
+  usleep(100000);
+  done = true;
+  reader.join();
+  for (int fd : {master, slave, input[0], input[1]}) close(fd);
+  return sent;
+}
+
+// Where each of the 25 text rows has a terminal row of its own (80 x 25), the letters are
+// characters side by side, in the grey of the text; at 80 x 24 they stay half blocks.
+TEST(TerminalVgaText, TheTextIsLettersWhereEachRowHasATerminalRowOfItsOwn) {
+  const std::string text = "\n\n        Hit any key.";
+  const std::string letters = TextOnTerminal(25, text);
+  EXPECT_NE(letters.find("\x1b[38;5;253mHit any key."), std::string::npos) << letters;
+  for (const char* block : {kUpperHalf, kLowerHalf, kFullBlock}) {
+    EXPECT_EQ(letters.find(block), std::string::npos) << "no glyph is drawn as a picture";
+  }
+  const std::string blocks = TextOnTerminal(24, text);
+  EXPECT_EQ(blocks.find("Hit"), std::string::npos);
+  EXPECT_NE(blocks.find(kUpperHalf), std::string::npos);
 }
 
 }  // namespace

@@ -339,6 +339,17 @@ TEST_F(WindowSessionTest, TypedKeysReachTheProgramAndTheScreenIsDrawn) {
   for (int y = 0; y < 16; ++y) EXPECT_EQ(CellRow(6, 0, y), cp852.Glyph(0x88)[y]) << y;
 }
 
+// Type-through: the letter that answers the pause comes again at the command wait, before the
+// letters typed behind it; Space only answers.
+TEST_F(WindowSessionTest, ALetterAtThePauseIsTypedIntoTheCommandLine) {
+  for (const char* typed : {"s", "c", " ", "o"}) PushText(typed);
+  EXPECT_EQ(pc_->ReadCharWithEcho(KeyWait::Pause), 's');
+  EXPECT_EQ(pc_->ReadCharWithEcho(KeyWait::Command), 's');
+  EXPECT_EQ(pc_->ReadCharWithEcho(KeyWait::Command), 'c');
+  EXPECT_EQ(pc_->ReadCharWithEcho(KeyWait::Pause), ' ');
+  EXPECT_EQ(pc_->ReadCharWithEcho(KeyWait::Command), 'o');
+}
+
 TEST_F(WindowSessionTest, ShiftComesFromTheKeyboardState) {
   struct Case {
     SDL_Keymod mod;

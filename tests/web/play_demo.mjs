@@ -221,7 +221,17 @@ async function main() {
     check((await page.evaluate(() => window.vellumor.screenText())).includes('THE MARKET SQUARE'),
       'screenText() shows the first place');
     await play(page, 'dos');
-    for (const command of BEFORE_SAVE) await play(page, command);
+    // Type-through: "w" typed at the pause after HELP answers it and reaches the command line
+    // too, so the player walks into the inn.
+    await page.keyboard.type('help');
+    await page.keyboard.press('Enter');
+    await whenIdle(page);
+    await page.keyboard.type('w');
+    await page.keyboard.press('Enter');
+    await whenIdle(page);
+    check((await page.evaluate(() => window.vellumor.screenText())).includes('THE GOLDEN COMET'),
+      'a letter typed at the pause is typed into the next command');
+    for (const command of BEFORE_SAVE.slice(2)) await play(page, command);
     await compareCanvasWithGlyphs(page, shot('text'));
     const saves = await page.evaluate(() => window.vellumor.saves());
     check(saves.length === 1, 'one saved game is listed: ' + saves);
