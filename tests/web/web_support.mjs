@@ -80,7 +80,8 @@ export async function allowDownloads(page, browser, downloads) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves `folder` on a free port of 127.0.0.1, compressed as a web server would when asked;
 // `url` ends with "/", `sent` counts the bytes that went out.
