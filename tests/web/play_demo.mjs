@@ -215,8 +215,11 @@ async function main() {
     const saved = await storedSave(page, saveName);
     check(saved !== null && saved.length > 0, 'the save is in the browser\'s storage');
     let transcript = await heard(page);
+    // The title's words, never the start-up trace.
+    check(!transcript.includes('InitSetupIni()') && !transcript.includes('===='),
+      'the live region leaves the start-up trace out');
     let missing = inOrder(transcript, [
-      'The Comet over Hvězdov', 'THE MARKET SQUARE', 'The command shell could not be started.',
+      'THE COMET OVER HVEZDOV', 'Hit any key.', 'THE MARKET SQUARE', 'The command shell could not be started.',
       'THE COMET OVER HVĚZDOV - HELP', 'You take the lantern from its hook.',
       'The name on her collar says MICKA.', 'Saved. Type LOAD and the same name',
       'Your saved games:', 'BEFORE THE BRIDGE']);
