@@ -564,9 +564,12 @@
   }
 
   function onKeyDown(event) {
-    if (views.classList.contains('text') && event.target === document.body && !event.ctrlKey
-        && !event.metaKey && [...event.key].length === 1) {
-      commandInput.focus();
+    if (views.classList.contains('text') && !(event.target instanceof HTMLInputElement)
+        && !(event.target instanceof HTMLButtonElement)) {
+      // Away from the input line: a letter goes into it, the game's keys to the game.
+      if (!event.ctrlKey && !event.metaKey && [...event.key].length === 1) commandInput.focus();
+      else onCommandKey(event);
+      return;
     }
     if (!forGame(event)) return;
     startAudio();
@@ -935,6 +938,11 @@
   commandInput.addEventListener('keydown', onCommandKey);
   document.getElementById('view').addEventListener('click', () =>
     chooseView(views.classList.contains('text') ? 'screen' : 'text'));
+  // A click on the bar's buttons leaves the keys with the game; a tap does not open the phone's
+  // keyboard for it.
+  bar.addEventListener('click', (event) => {
+    if (lastPointer === 'mouse' && event.target.closest('button')) focusInput();
+  });
   document.getElementById('smaller').addEventListener('click', () => changeTextSize(-1));
   document.getElementById('larger').addEventListener('click', () => changeTextSize(1));
   document.getElementById('sound').addEventListener('click', () => setSound(!soundOn));

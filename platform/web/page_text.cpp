@@ -15,6 +15,7 @@ void PageText::Write(std::string_view bytes) {
     if (!bytes.empty()) {
       quiet_frames_ = 0;
       child_text_ = true;
+      child_wrote_ = true;
     }
     return;
   }
@@ -63,6 +64,7 @@ void PageText::ChildStarted() {
   child_.emplace(code_page_, false);
   quiet_frames_ = 0;
   child_text_ = false;
+  child_wrote_ = false;
 }
 
 void PageText::ChildEnded() {
@@ -70,6 +72,8 @@ void PageText::ChildEnded() {
   child_->Finish();
   said_ += child_->TakeText();
   child_.reset();
+  // The child's words stand apart from what the engine says next.
+  if (child_wrote_) said_ += '\n';
 }
 
 void PageText::ChildFrame() {

@@ -43,8 +43,9 @@ class PageText {
   std::optional<ScreenLines> child_;
   int quiet_frames_ = 0;
   bool child_text_ = false;  // the child wrote text that was not said yet
-  bool started_ = false;     // the engine waited for a key
-  int line_feeds_ = 0;       // in a row, before the first wait
+  bool child_wrote_ = false;
+  bool started_ = false;  // the engine waited for a key
+  int line_feeds_ = 0;    // in a row, before the first wait
   std::string held_;
   std::string said_;  // the child's words, said at once
 };

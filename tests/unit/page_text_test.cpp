@@ -38,6 +38,7 @@ TEST(PageText, TheTraceIsLeftOutAndTheTitleSaidWhenItStands) {
   EXPECT_EQ(text.TakeText(), "   Hit any key.\n");
   text.ModeChanged(0x03, 80, 25);
   text.ChildEnded();
+  EXPECT_EQ(text.TakeText(), "\n") << "the title's words stand apart";
   // The trace goes on after the title, in two writes, and the play loop clears the screen.
   text.Write(kClear + "PlayGame()\n" + kClear.substr(0, 10));
   text.Write(kClear.substr(10) + "THE SQUARE\n\n");

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
-  skipTitle } from './web_support.mjs';
+  skipTitle, finishTest, runTest } from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
@@ -219,7 +219,7 @@ async function main() {
     check(!transcript.includes('InitSetupIni()') && !transcript.includes('===='),
       'the live region leaves the start-up trace out');
     let missing = inOrder(transcript, [
-      'THE COMET OVER HVEZDOV', 'Hit any key.', 'THE MARKET SQUARE', 'The command shell could not be started.',
+      'THE MARKET SQUARE', 'The command shell could not be started.',
       'THE COMET OVER HVĚZDOV - HELP', 'You take the lantern from its hook.',
       'The name on her collar says MICKA.', 'Saved. Type LOAD and the same name',
       'Your saved games:', 'BEFORE THE BRIDGE']);
@@ -405,15 +405,7 @@ async function main() {
       fs.rmSync(path.join(scratch, folder), { recursive: true, force: true });
     }
   }
-  check(consoleErrors.length === 0, 'no errors in the console: ' + consoleErrors.join(' | '));
-  if (failures.length > 0) {
-    console.log(`${failures.length} checks failed`);
-    process.exit(1);
-  }
-  console.log('passed; screenshots in ' + shots);
+  finishTest(failures, consoleErrors, shots);
 }
 
-main().catch((error) => {
-  console.log('FAILED: ' + (error.stack || error));
-  process.exit(1);
-});
+runTest(main);

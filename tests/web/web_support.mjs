@@ -3,6 +3,7 @@
 // waits for the game.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
@@ -142,4 +143,48 @@ export async function skipTitle(page) {
     await page.keyboard.press('Escape');
   }
   throw new Error('the title does not end with Esc');
+}
+
+// What a browser test starts with: its options (`required` among them), a scratch folder, the
+// folder for its screenshots, the browser to run, and its checks, each said when it fails.
+export function startTest(required, scratchPrefix) {
+  const options = parseArguments(process.argv.slice(2), required);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), scratchPrefix));
+  const shots = options.shots || scratch;
+  const browserName = options.browser || 'chromium';
+  if (!['chromium', 'firefox'].includes(browserName)) {
+    console.log('--browser is chromium or firefox');
+    process.exit(2);
+  }
+  fs.mkdirSync(shots, { recursive: true });
+  const failures = [];
+  const check = (condition, what) => {
+    if (!condition) {
+      failures.push(what);
+      console.log('FAILED: ' + what);
+    }
+  };
+  return { options, scratch, shots, browserName, failures, check };
+}
+
+// The verdict of a browser test: its failed checks (each said when it failed) and the errors of
+// the browser's console fail it (exit code 1).
+export function finishTest(failures, consoleErrors, shots) {
+  if (consoleErrors.length > 0) {
+    failures.push('console errors');
+    console.log('FAILED: no errors in the console: ' + consoleErrors.join(' | '));
+  }
+  if (failures.length > 0) {
+    console.log(`${failures.length} checks failed`);
+    process.exit(1);
+  }
+  console.log('passed; screenshots in ' + shots);
+}
+
+// Runs a browser test's `main`; a test that throws fails.
+export function runTest(main) {
+  main().catch((error) => {
+    console.log('FAILED: ' + (error.stack || error));
+    process.exit(1);
+  });
 }
