@@ -74,7 +74,10 @@ async function main() {
       getComputedStyle(document.getElementById('scrollback')).fontSize]);
     console.log(`phone upright (390 x 844): the ${view} view first, its text ${size} (bound 16px)`);
     await phone.close();
-    console.log(`sent over the wire for one load: ${(demo.sent / 5 / 1024).toFixed(1)} KiB`);
+    // Eleven loads; a first visit's service worker asks for the page's files once more to keep
+    // them, which a server's caching headers answer with little.
+    console.log(`sent over the wire for one load: ${(demo.sent / 11 / 1024).toFixed(1)} KiB ` +
+      '(the test server forbids caching)');
 
     // An idle key wait: the page's main thread over three seconds at the demo's prompt.
     const page = await openPage(browser, demo.url + 'index.html');

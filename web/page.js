@@ -291,7 +291,11 @@
     placeCursor();
   }
 
+  // A ruler (a row of one mark, as "=====") is no words for a listener.
+  const RULER = /^\s*([=\-_*~#.])\1{3,}\s*$/;
+
   function live(text) {
+    if (RULER.test(text)) return;
     const line = document.createElement('div');
     line.textContent = text;
     liveRegion.appendChild(line);
@@ -647,6 +651,8 @@
   // A tap on a view opens the phone's keyboard, and answers a wait for any key (the title, a
   // pause, the "more" arrow) as Enter would; a click of a mouse only takes the focus.
   function onTap() {
+    // A click that ends a selection of text leaves it to be copied.
+    if (lastPointer === 'mouse' && !window.getSelection().isCollapsed) return;
     focusInput();
     if (lastPointer === 'mouse' || !started || ended) return;
     startAudio();

@@ -200,9 +200,18 @@ async function main() {
       await page.waitForFunction(() => document.getElementById('canvas').width === 320,
         { polling: 20 });
       checkBox(await parts(page), viewport);
-      // The title's words stand whole in the text view before it is passed.
+      // The title's words stand whole in the text view before it is passed: on a touch screen
+      // by a tap on the screen.
       await whenTitleStands(page);
-      await skipTitle(page);
+      if (viewport.touch) {
+        await page.tap('#screen');
+        await whenIdle(page);
+        check(await page.evaluate(() => document.getElementById('canvas').width === 720 &&
+          document.activeElement.id === 'typing'),
+        `a tap on the screen passes the title and takes the keys at ${viewport.name}`);
+      } else {
+        await skipTitle(page);
+      }
       checkBox(await parts(page), viewport);
       if (viewport.name === '1920x1080') {
         check((await parts(page)).screen.width >= 1440, 'a large window shows the screen at 2x');
@@ -246,7 +255,8 @@ async function main() {
       'the live region says the pause in words');
     check(words.split('\n')[0].includes('The Vellumor team presents'),
       'the live region begins with the title\'s words: ' + words.split('\n')[0]);
-    check(!/InitSetupIni|PlayGame\(\)/.test(words), 'the live region leaves the start-up trace out');
+    check(!/InitSetupIni|PlayGame\(\)|====/.test(words),
+      'the live region leaves the start-up trace and the rulers out');
 
     // The size control, remembered with the view.
     await phone.tap('#larger');
