@@ -930,7 +930,13 @@
     if (started) Module._vellumor_shift(0);
   });
   window.addEventListener('resize', layout);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', layout);
+  if (window.visualViewport) {
+    // The phone's keyboard came or went: the views and the bar fit what it leaves, from the top.
+    window.visualViewport.addEventListener('resize', () => {
+      layout();
+      if (window.visualViewport.height < window.innerHeight - 1) window.scrollTo(0, 0);
+    });
+  }
   document.addEventListener('fullscreenchange', layout);
   typing.addEventListener('input', onInput);
   document.addEventListener('pointerdown', (event) => {

@@ -173,7 +173,27 @@ function makeWaitsGame() {
   fs.rmSync(path.join(folder, 'PLAIN.TXT'));
   const page = path.join(scratch, 'waits-page');
   tool('web', folder, page);
-  return page;
+  // The same page as a zip, unpacked as a game host does.
+  const zip = path.join(scratch, 'waits.zip');
+  tool('web', folder, '--zip', zip);
+  return { page, unpacked: unpackZip(zip, path.join(scratch, 'waits-unpacked')) };
+}
+
+// The files of a zip of stored entries (what vellumor-tool writes) into `folder`.
+function unpackZip(file, folder) {
+  const zip = fs.readFileSync(file);
+  fs.mkdirSync(folder);
+  for (let at = 0; zip.readUInt32LE(at) === 0x04034b50;) {
+    check(zip.readUInt16LE(at + 8) === 0, 'the zip\'s files are stored');
+    const size = zip.readUInt32LE(at + 18);
+    const nameLength = zip.readUInt16LE(at + 26);
+    const name = zip.toString('utf8', at + 30, at + 30 + nameLength);
+    check(!name.includes('/'), `the zip's ${name} is at its root`);
+    const data = at + 30 + nameLength + zip.readUInt16LE(at + 28);
+    fs.writeFileSync(path.join(folder, path.basename(name)), zip.subarray(data, data + size));
+    at = data + size;
+  }
+  return folder;
 }
 
 async function main() {
@@ -281,7 +301,8 @@ async function main() {
     await phone.close();
 
     // Each kind of wait, in words.
-    const waits = await serveFolder(makeWaitsGame());
+    const waitsGame = makeWaitsGame();
+    const waits = await serveFolder(waitsGame.page);
     try {
       const context = await browser.createBrowserContext();
       const page = await open(context, waits.url + 'index.html', VIEWPORTS[3]);
@@ -305,6 +326,17 @@ async function main() {
       await context.close();
     } finally {
       waits.close();
+    }
+    // The zip, unpacked on a static host, plays.
+    const unpacked = await serveFolder(waitsGame.unpacked);
+    try {
+      const page = await open(browser, unpacked.url + 'index.html', VIEWPORTS[3]);
+      await whenIdle(page);
+      check((await page.evaluate(() => window.vellumor.screenText())).includes('THE GARDEN'),
+        'the page unpacked from the zip plays');
+      await page.close();
+    } finally {
+      unpacked.close();
     }
 
     // Over http: installable, and offline after the first visit.
