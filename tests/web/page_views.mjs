@@ -12,8 +12,8 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { allowDownloads, launchBrowser, serveFolder, flat, sleep, whenIdle, skipTitle, startTest,
-  finishTest, runTest } from './web_support.mjs';
+import { addPngDecoder, allowDownloads, launchBrowser, serveFolder, flat, sleep, whenIdle, skipTitle,
+  startTest, finishTest, runTest } from './web_support.mjs';
 
 const { options, scratch, shots, browserName, failures, check } =
   startTest(['page', 'tool', 'golden'], 'vellumor-views-');
@@ -112,20 +112,9 @@ async function compareGolden(page, name, png) {
     check(false, `the golden ${file} is there (VELLUMOR_UPDATE_GOLDEN=1 writes it)`);
     return;
   }
+  await addPngDecoder(page);
   const differing = await page.evaluate(async (a, b) => {
-    const pixels = async (base64) => {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + base64;
-      await image.decode();
-      const canvas = document.createElement('canvas');
-      canvas.width = image.width;
-      canvas.height = image.height;
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      return { width: image.width, height: image.height,
-        data: context.getImageData(0, 0, image.width, image.height).data };
-    };
-    const [x, y] = [await pixels(a), await pixels(b)];
+    const [x, y] = [await window.__pngPixels(a), await window.__pngPixels(b)];
     if (x.width !== y.width || x.height !== y.height) return 1;
     let count = 0;
     for (let i = 0; i < x.data.length; i += 4) {

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
-  skipTitle, finishTest, runTest } from './web_support.mjs';
+  skipTitle, finishTest, runTest, addPngDecoder } from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
@@ -129,19 +129,12 @@ async function compareCanvasWithGlyphs(page, file) {
   // The cursor blinks over its cell: hidden for the picture.
   await page.addStyleTag({ content: '#cursor { visibility: hidden !important; }' });
   const png = await page.screenshot({ path: file, clip: screen.box, type: 'png' });
+  await addPngDecoder(page);
   const pixels = await page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + base64;
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const { width, height, data } = await window.__pngPixels(base64);
     const lit = [];
     for (let i = 0; i < data.length; i += 4) lit.push(data[i] > 0x55 ? 1 : 0);
-    return { width: image.width, height: image.height, lit };
+    return { width, height, lit };
   }, Buffer.from(png).toString('base64'));
   const dots = 720 / screen.columns / 9;
   const pictureHeight = screen.rows * 16;

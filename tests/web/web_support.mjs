@@ -145,6 +145,25 @@ export async function skipTitle(page) {
   throw new Error('the title does not end with Esc');
 }
 
+// Gives `page` window.__pngPixels(base64): the PNG decoded by the browser, as { width, height,
+// data } with four bytes (R, G, B, A) a pixel.
+export function addPngDecoder(page) {
+  return page.evaluate(() => {
+    window.__pngPixels = async (base64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height,
+        data: context.getImageData(0, 0, image.width, image.height).data };
+    };
+  });
+}
+
 // What a browser test starts with: its options (`required` among them), a scratch folder, the
 // folder for its screenshots, the browser to run, and its checks, each said when it fails.
 export function startTest(required, scratchPrefix) {
