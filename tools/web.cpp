@@ -531,8 +531,8 @@ int RunWeb(const Arguments& arguments) {
   if (zip) {
     if (zip->has_parent_path()) fs::create_directories(zip->parent_path(), error);
     WriteHostFile(zip->string(), Zip(page));
-    std::printf("%s: the page as a zip, index.html at its root, for game hosts\n",
-                zip->string().c_str());
+    std::printf("%s: %s put in; the page as a zip with index.html at its root, for game hosts\n",
+                zip->string().c_str(), Listed(game_files, " and ").c_str());
   }
   return kExitOk;
 }
