@@ -170,8 +170,6 @@
     }
   }
 
-  // ---- The screen ----------------------------------------------------------------------------
-
   // ---- The player's settings, kept for the site ---------------------------------------------
 
   function setting(name) {
@@ -199,11 +197,19 @@
     return [document.documentElement.clientWidth || window.innerWidth, height];
   }
 
-  function roomWith(side) {
+  // The bar's height below the views, as wide as the window.
+  function barHeightBelow() {
+    const side = gameBox.classList.contains('side');
+    if (side) gameBox.classList.remove('side');
+    const height = bar.offsetHeight;
+    if (side) gameBox.classList.add('side');
+    return height;
+  }
+
+  function roomWith(side, barHeight) {
     const [width, height] = windowSize();
     if (side) return [Math.max(60, width - SIDE_BAR - 8), Math.max(60, height)];
-    const below = gameBox.classList.contains('side') ? 48 : bar.offsetHeight + 12;
-    return [width, Math.max(60, height - below)];
+    return [width, Math.max(60, height - barHeight - 12)];
   }
 
   // The box's size in `room`: whole device pixels a dot where that fits, else as large as fits.
@@ -215,9 +221,11 @@
   }
 
   function arrangement() {
-    const below = boxIn(roomWith(false));
+    const barHeight = barHeightBelow();
+    const below = boxIn(roomWith(false, barHeight));
     const beside = boxIn(roomWith(true));
-    return beside[0] > below[0] + 1 ? { side: true, box: beside } : { side: false, box: below };
+    return beside[0] > below[0] + 1 ? { side: true, box: beside, barHeight }
+      : { side: false, box: below, barHeight };
   }
 
   function boxSize() {
@@ -230,15 +238,16 @@
   }
 
   function layout() {
-    const { side, box: [boxWidth, boxHeight] } = arrangement();
+    // The view first: the bar holds the text view's size control.
+    showView(firstView());
+    const { side, box: [boxWidth, boxHeight], barHeight } = arrangement();
     gameBox.classList.toggle('side', side);
     screenBox.style.width = boxWidth + 'px';
     screenBox.style.height = boxHeight + 'px';
-    const [textWidth, textHeight] = roomWith(side);
+    const [textWidth, textHeight] = roomWith(side, barHeight);
     const textView = document.getElementById('text-view');
     textView.style.width = textWidth + 'px';
     textView.style.height = textHeight + 'px';
-    showView(firstView());
     placeCursor();
   }
 
@@ -800,7 +809,7 @@
   function chooseView(view) {
     chosenView = view === 'text' ? 'text' : 'screen';
     keepSetting('view', chosenView);
-    showView(chosenView);
+    layout();
     focusInput();
   }
 
