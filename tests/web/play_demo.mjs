@@ -376,7 +376,9 @@ async function main() {
     await whenIdle(phone);
     check((await phone.evaluate(() => window.vellumor.screenText())).includes('HELP'),
       'F1 on the key bar shows the help');
-    // The phone's keyboard types text without saying which keys it was (an input event).
+    // The phone's keyboard types text without saying which keys it was (an input event), here
+    // into the screen view (the text view, which this phone shows first, has a test of its own).
+    await phone.evaluate(() => window.vellumor.setView('screen'));
     await phone.focus('#typing');
     await phone.keyboard.press('Enter');
     await whenIdle(phone);
