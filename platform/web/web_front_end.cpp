@@ -173,7 +173,7 @@ void WebFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
   vellumor_js_show(picture_.pixels.data(), picture_.width, picture_.height);
 }
 
-// ---- The live region ----------------------------------------------------------------------
+// ---- The text view and the live region ----------------------------------------------------
 
 void WebFrontEnd::SendText() {
   const std::string text = text_.TakeText();
