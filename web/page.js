@@ -247,7 +247,9 @@
     const [textWidth, textHeight] = roomWith(side, barHeight);
     const textView = document.getElementById('text-view');
     textView.style.width = textWidth + 'px';
-    textView.style.height = textHeight + 'px';
+    // The title and the finale show above the text view while they run.
+    const above = childRunning && views.classList.contains('text') ? boxHeight : 0;
+    textView.style.height = Math.max(60, textHeight - above) + 'px';
     placeCursor();
   }
 
@@ -806,6 +808,12 @@
     refreshSaves();
   }
 
+  function onChild(running) {
+    childRunning = running;
+    views.classList.toggle('child', running);
+    layout();
+  }
+
   function chooseView(view) {
     chosenView = view === 'text' ? 'text' : 'screen';
     keepSetting('view', chosenView);
@@ -879,7 +887,7 @@
   window.Module = {
     canvas: canvas,
     page: { waitKey, keepFile, show, cursor, text: addLines, wait: onWait, tone, idle,
-      child: (running) => { childRunning = running; }, ended: onEnded },
+      child: onChild, ended: onEnded },
     preRun: [() => {
       Module.addRunDependency('game files');
       setUpFiles().then(() => Module.removeRunDependency('game files'), (error) => {
