@@ -50,6 +50,13 @@ async function open(context, url, viewport) {
   }
   await page.evaluateOnNewDocument(() => {
     window.__heard = [];
+    // The speaker's tones, counted as they start.
+    window.__tones = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...when) {
+      ++window.__tones;
+      return start.apply(this, when);
+    };
     document.addEventListener('DOMContentLoaded', () => {
       new MutationObserver((changes) => {
         for (const change of changes) {
@@ -266,6 +273,30 @@ async function main() {
       'the live region begins with the title\'s words: ' + words.split('\n')[0]);
     check(!/InitSetupIni|PlayGame\(\)|====/.test(words),
       'the live region leaves the start-up trace and the rulers out');
+
+    // The sound switch: the demo clicks at every key until it is off.
+    const tones = () => phone.evaluate(() => window.__tones);
+    const before = await tones();
+    await phone.tap('#command');
+    await phone.keyboard.type('look');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    check(await tones() > before, 'the speaker sounds from a touch on');
+    await phone.tap('#sound');
+    const silent = await tones();
+    await phone.tap('#command');
+    await phone.keyboard.type('look');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    check(await tones() === silent && await phone.evaluate(() =>
+      document.getElementById('sound').getAttribute('aria-pressed')) === 'false',
+    'the sound switch silences the speaker');
+
+    // The view switch.
+    await phone.tap('#view');
+    check(await phone.evaluate(() => window.vellumor.view()) === 'screen', 'the button shows the screen view');
+    await phone.tap('#view');
+    check(await phone.evaluate(() => window.vellumor.view()) === 'text', 'the button shows the text view');
 
     // The size control, remembered with the view.
     await phone.tap('#larger');
