@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 
 import { addPngDecoder, allowDownloads, launchBrowser, serveFolder, flat, sleep, whenIdle, skipTitle,
-  startTest, finishTest, runTest } from './web_support.mjs';
+  startTest, finishTest, runTest, listenToPage } from './web_support.mjs';
 
 const { options, scratch, shots, browserName, failures, check } =
   startTest(['page', 'tool', 'golden'], 'vellumor-views-');
@@ -48,23 +48,7 @@ async function open(context, url, viewport) {
   } else {
     await page.setViewport({ width: viewport.width, height: viewport.height, deviceScaleFactor: 1 });
   }
-  await page.evaluateOnNewDocument(() => {
-    window.__heard = [];
-    // The speaker's tones, counted as they start.
-    window.__tones = 0;
-    const start = OscillatorNode.prototype.start;
-    OscillatorNode.prototype.start = function (...when) {
-      ++window.__tones;
-      return start.apply(this, when);
-    };
-    document.addEventListener('DOMContentLoaded', () => {
-      new MutationObserver((changes) => {
-        for (const change of changes) {
-          change.addedNodes.forEach((node) => window.__heard.push(node.textContent));
-        }
-      }).observe(document.getElementById('live'), { childList: true });
-    });
-  });
+  await listenToPage(page);
   await page.goto(url);
   await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
   await page.evaluate(() => window.vellumor.ready);

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
-  skipTitle, finishTest, runTest, addPngDecoder } from './web_support.mjs';
+  skipTitle, finishTest, runTest, addPngDecoder, listenToPage } from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
@@ -89,25 +89,7 @@ async function openPage(browser, url) {
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(error.message));
-  // Everything the live region ever says, as a screen reader hears it.
-  await page.evaluateOnNewDocument(() => {
-    window.__heard = [];
-    // The speaker's tones, counted as they start.
-    window.__tones = 0;
-    const start = OscillatorNode.prototype.start;
-    OscillatorNode.prototype.start = function (...when) {
-      ++window.__tones;
-      return start.apply(this, when);
-    };
-    document.addEventListener('DOMContentLoaded', () => {
-      const region = document.getElementById('live');
-      new MutationObserver((changes) => {
-        for (const change of changes) {
-          change.addedNodes.forEach((node) => window.__heard.push(node.textContent));
-        }
-      }).observe(region, { childList: true });
-    });
-  });
+  await listenToPage(page);
   await page.goto(url);
   await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
   await page.evaluate(() => window.vellumor.ready);

@@ -145,6 +145,27 @@ export async function skipTitle(page) {
   throw new Error('the title does not end with Esc');
 }
 
+// Before each document of `page`: window.__heard, everything the live region ever says, as a
+// screen reader hears it, and window.__tones, the speaker's tones counted as they start.
+export function listenToPage(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.__heard = [];
+    window.__tones = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...when) {
+      ++window.__tones;
+      return start.apply(this, when);
+    };
+    document.addEventListener('DOMContentLoaded', () => {
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          change.addedNodes.forEach((node) => window.__heard.push(node.textContent));
+        }
+      }).observe(document.getElementById('live'), { childList: true });
+    });
+  });
+}
+
 // Gives `page` window.__pngPixels(base64): the PNG decoded by the browser, as { width, height,
 // data } with four bytes (R, G, B, A) a pixel.
 export function addPngDecoder(page) {
