@@ -1,6 +1,7 @@
-// web GAME_DIR OUT_DIR [--title T]: the game as a web page that plays in a browser, from a web
-// server or straight from the folder (file://).
+// web GAME_DIR [OUT_DIR] [--title T] [--force] [--zip FILE]: the game as a web page that plays
+// in a browser, from a web server or straight from the folder (file://), and as a zip of it.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -25,13 +26,49 @@ namespace {
 namespace fs = std::filesystem;
 
 // The page's own files, made by the build: the module holds the engine and the effects program.
-constexpr const char* kKitFiles[] = {"index.html", "page.js", "vellumor-engine.js"};
+constexpr const char* kKitFiles[] = {"index.html", "page.js", "service-worker.js", "icon.svg",
+                                     "vellumor-engine.js"};
+// The files the tool writes for the game: its files, and the manifest that names it.
+constexpr const char* kGameScript = "game.js";
+constexpr const char* kManifest = "manifest.webmanifest";
+constexpr const char* kScriptMark = "// Written by vellumor-tool web";
 constexpr const char* kTitleMark = "@TITLE@";
 // Saved games in a game folder are the author's own, and the scratch file of a save that did
 // not finish is nobody's: the page leaves them out, and each player's saves stay in their own
 // browser.
 constexpr const char* kSaveExtension = ".TSG";
 constexpr const char* kNoPage = "; no page written";
+
+struct WebOptions {
+  std::string title;
+  bool force = false;
+  std::string zip;
+  std::vector<std::string> folders;
+};
+
+WebOptions ParseWebOptions(const Arguments& arguments) {
+  WebOptions options;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& word = arguments[i];
+    if (word == "--title" || word == "--zip") {
+      if (i + 1 == arguments.size())
+        throw ToolError(word + " needs " + (word == "--zip" ? "a file name" : "a title"));
+      (word == "--title" ? options.title : options.zip) = arguments[++i];
+    } else if (word == "--force") {
+      options.force = true;
+    } else if (word.rfind("--", 0) == 0) {
+      throw ToolError("web: unknown option " + word);
+    } else {
+      options.folders.push_back(word);
+    }
+  }
+  const size_t wanted = options.zip.empty() ? 2 : options.folders.size() == 1 ? 1 : 2;
+  if (options.folders.size() != wanted) {
+    throw ToolError(
+        "web takes GAME_DIR and OUT_DIR, or GAME_DIR and --zip FILE (try vellumor-tool --help)");
+  }
+  return options;
+}
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -269,40 +306,26 @@ void TellLeftOut(const fs::path& root, const std::vector<std::string>& game_file
   }
 }
 
-int RunWeb(const Arguments& arguments) {
-  std::string title;
-  std::vector<std::string> folders;
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    if (arguments[i] == "--title") {
-      if (i + 1 == arguments.size()) throw ToolError("--title needs a title");
-      title = arguments[++i];
-    } else {
-      folders.push_back(arguments[i]);
-    }
-  }
-  if (folders.size() != 2) {
-    throw ToolError("web takes GAME_DIR and OUT_DIR (try vellumor-tool --help)");
-  }
-  if (!fs::is_directory(folders[0])) throw ToolError(folders[0] + ": not a folder");
-  const fs::path root = fs::canonical(folders[0]);
-  const fs::path out_dir = fs::absolute(folders[1]);
-  const fs::path kit = KitDirectory();
+// The page as files: names and bytes, index.html first.
+using PageFiles = std::vector<std::pair<std::string, std::string>>;
 
-  // The game's files are found as the engine finds them, from inside the game folder.
-  std::error_code error;
-  fs::current_path(root, error);
-  if (error) throw ToolError(folders[0] + ": cannot change into it: " + error.message());
-  const std::vector<std::string> game_files = GameFiles(root, folders[0]);
-  TellLeftOut(root, game_files);
+std::string Manifest(const std::string& title) {
+  return "{\n  \"name\": " + JsonString(title) + ",\n  \"short_name\": " + JsonString(title) +
+         ",\n  \"start_url\": \"index.html\",\n  \"scope\": \"./\",\n"
+         "  \"display\": \"standalone\",\n  \"background_color\": \"#000000\",\n"
+         "  \"theme_color\": \"#000000\",\n"
+         "  \"icons\": [{\"src\": \"icon.svg\", \"sizes\": \"any\", \"type\": "
+         "\"image/svg+xml\"}]\n}\n";
+}
 
-  const std::string folder_name = root.filename().string();
-  if (title.empty()) title = folder_name.empty() ? "Vellumor" : folder_name;
-
+// The game's files as the page holds them; the game text in its code page, as the engine reads
+// it (tools/source_text.h).
+std::vector<std::string> GameFileContents(const fs::path& root,
+                                          const std::vector<std::string>& game_files) {
   std::vector<std::string> contents;
   for (size_t i = 0; i < game_files.size(); ++i) {
     const std::string& name = game_files[i];
     std::string bytes = ReadBytes(root / name);
-    // The game text goes in in its code page, as the engine reads it (tools/source_text.h).
     const bool plain = bytes.compare(0, 4, "TEXT") == 0 || bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
     if (i == 1 && plain) {
       CodePageText text =
@@ -317,23 +340,16 @@ int RunWeb(const Arguments& arguments) {
     }
     contents.push_back(std::move(bytes));
   }
+  return contents;
+}
 
-  fs::create_directories(out_dir, error);
-  if (!fs::is_directory(out_dir)) throw ToolError(folders[1] + ": cannot be made");
-  std::string page = ReadBytes(kit / "index.html");
-  const size_t mark = page.find(kTitleMark);
-  if (mark != std::string::npos)
-    page.replace(mark, std::string(kTitleMark).size(), HtmlText(title));
-  WriteHostFile((out_dir / "index.html").string(), page);
-  for (const char* file : {"page.js", "vellumor-engine.js"}) {
-    WriteHostFile((out_dir / file).string(), ReadBytes(kit / file));
-  }
-
-  // The page keeps the game's saves under its own address, the text file's name and the
-  // title; `folder` names the store of the pages that kept them by the folder's name alone,
-  // which the page may take over once.
-  std::string script =
-      "// Written by vellumor-tool web: the game's files.\nwindow.VELLUMOR_GAME = {\n";
+// The page keeps the game's saves under its own address, the text file's name and the title;
+// `folder` names the store of the pages that kept them by the folder's name alone, which the
+// page may take over once.
+std::string GameScript(const fs::path& root, const std::vector<std::string>& game_files,
+                       const std::string& title, const std::string& folder_name) {
+  const std::vector<std::string> contents = GameFileContents(root, game_files);
+  std::string script = std::string(kScriptMark) + ": the game's files.\nwindow.VELLUMOR_GAME = {\n";
   script += "  textFile: " + ScriptString(game_files[1]) + ",\n";
   script += "  title: " + ScriptString(title) + ",\n";
   script += "  folder: " + ScriptString(folder_name) + ",\n  files: {\n";
@@ -341,9 +357,210 @@ int RunWeb(const Arguments& arguments) {
     script += "    " + ScriptString(game_files[i]) + ": \"" + Base64(contents[i]) + "\",\n";
   }
   script += "  },\n};\n";
-  WriteHostFile((out_dir / "game.js").string(), script);
-  std::printf("%s: %s put in; open %s in a browser\n", out_dir.string().c_str(),
-              Listed(game_files, " and ").c_str(), (out_dir / "index.html").string().c_str());
+  return script;
+}
+
+PageFiles MakePage(const fs::path& kit, const fs::path& root,
+                   const std::vector<std::string>& game_files, const std::string& title,
+                   const std::string& folder_name) {
+  PageFiles page;
+  std::string html = ReadBytes(kit / "index.html");
+  const size_t mark = html.find(kTitleMark);
+  if (mark != std::string::npos)
+    html.replace(mark, std::string(kTitleMark).size(), HtmlText(title));
+  page.emplace_back("index.html", html);
+  for (const char* file : kKitFiles) {
+    if (std::string_view(file) != "index.html") page.emplace_back(file, ReadBytes(kit / file));
+  }
+  page.emplace_back(kManifest, Manifest(title));
+  page.emplace_back(kGameScript, GameScript(root, game_files, title, folder_name));
+  return page;
+}
+
+// What of `out_dir` is not a page that this tool wrote, which a new page replaces: a folder
+// that holds the page's files alone, its game.js the tool's.
+std::vector<std::string> OthersIn(const fs::path& out_dir, const PageFiles& page) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(out_dir, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::ifstream script(out_dir / kGameScript, std::ios::binary);
+  std::string opening(std::string_view(kScriptMark).size(), '\0');
+  const bool ours = script &&
+                    script.read(opening.data(), static_cast<std::streamsize>(opening.size())) &&
+                    opening == kScriptMark;
+  std::vector<std::string> others;
+  for (const std::string& name : names) {
+    const bool page_file =
+        std::any_of(page.begin(), page.end(), [&](const auto& file) { return file.first == name; });
+    if (!ours || !page_file) others.push_back(name);
+  }
+  return others;
+}
+
+// CRC-32 (the polynomial of zip and PNG), for the zip's entries.
+uint32_t Crc32(const std::string& bytes) {
+  static const std::array<uint32_t, 256> table = [] {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[n] = c;
+    }
+    return t;
+  }();
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const char c : bytes) crc = table[(crc ^ static_cast<uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void Put16(std::string& out, uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8 & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+// The page as a zip (stored, each file at its root), as game hosts take a web game; the files'
+// time is 1 January 1980, so that the same page makes the same zip.
+std::string Zip(const PageFiles& page) {
+  constexpr uint32_t kDosDate = (0 << 9) | (1 << 5) | 1;
+  std::string out;
+  std::string directory;
+  for (const auto& [name, bytes] : page) {
+    if (bytes.size() >= 0xFFFFFFFFu || out.size() >= 0xFFFFFFFFu) {
+      throw ToolError(name + ": too large for a zip" + kNoPage);
+    }
+    const uint32_t crc = Crc32(bytes);
+    const auto size = static_cast<uint32_t>(bytes.size());
+    const auto offset = static_cast<uint32_t>(out.size());
+    const auto name_length = static_cast<uint32_t>(name.size());
+    Put32(out, 0x04034B50);  // local file header
+    Put16(out, 20);          // version needed: 2.0
+    Put16(out, 1 << 11);     // the name in UTF-8
+    Put16(out, 0);           // stored
+    Put16(out, 0);
+    Put16(out, kDosDate);
+    Put32(out, crc);
+    Put32(out, size);
+    Put32(out, size);
+    Put16(out, name_length);
+    Put16(out, 0);
+    out += name;
+    out += bytes;
+    Put32(directory, 0x02014B50);  // central directory header
+    Put16(directory, 20);
+    Put16(directory, 20);
+    Put16(directory, 1 << 11);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, kDosDate);
+    Put32(directory, crc);
+    Put32(directory, size);
+    Put32(directory, size);
+    Put16(directory, name_length);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put32(directory, 0);
+    Put32(directory, offset);
+    directory += name;
+  }
+  const auto directory_offset = static_cast<uint32_t>(out.size());
+  out += directory;
+  Put32(out, 0x06054B50);  // end of central directory
+  Put16(out, 0);
+  Put16(out, 0);
+  Put16(out, static_cast<uint32_t>(page.size()));
+  Put16(out, static_cast<uint32_t>(page.size()));
+  Put32(out, static_cast<uint32_t>(directory.size()));
+  Put32(out, directory_offset);
+  Put16(out, 0);
+  return out;
+}
+
+// A game text file that is not sealed plays, but not as players should get it.
+void TellIfNotSealed(const fs::path& root, const std::string& text_file) {
+  GameFile file;
+  try {
+    file = ReadGameFile((root / text_file).string());
+  } catch (const ToolError& error) {
+    std::printf("note: %s is no sealed game text file (%s)\n", text_file.c_str(), error.what());
+    return;
+  }
+  std::vector<std::string> reasons;
+  if (file.key == GameKey{}) reasons.emplace_back("it is plain text that players can read");
+  if (file.stored_code == 0xFFFFFFFFu) {
+    reasons.emplace_back(
+        "its integrity code is FFFFFFFF, so the game shows the code and waits for a key at every "
+        "start");
+  } else if (file.stored_code != file.computed_code) {
+    reasons.emplace_back(
+        "its integrity code does not fit its text, so the game warns that it was modified");
+  }
+  if (reasons.empty()) return;
+  std::printf("note: %s is not sealed: %s (vellumor-tool seal seals it)\n", text_file.c_str(),
+              Listed(reasons, " and ").c_str());
+}
+
+int RunWeb(const Arguments& arguments) {
+  const WebOptions options = ParseWebOptions(arguments);
+  const std::string& game_dir = options.folders[0];
+  if (!fs::is_directory(game_dir)) throw ToolError(game_dir + ": not a folder");
+  const fs::path root = fs::canonical(game_dir);
+  const std::optional<fs::path> out_dir =
+      options.folders.size() == 2 ? std::optional(fs::absolute(options.folders[1])) : std::nullopt;
+  const std::optional<fs::path> zip =
+      options.zip.empty() ? std::nullopt : std::optional(fs::absolute(options.zip));
+  const fs::path kit = KitDirectory();
+
+  // The game's files are found as the engine finds them, from inside the game folder.
+  std::error_code error;
+  fs::current_path(root, error);
+  if (error) throw ToolError(game_dir + ": cannot change into it: " + error.message());
+  const std::vector<std::string> game_files = GameFiles(root, game_dir);
+
+  const std::string folder_name = root.filename().string();
+  const std::string title = !options.title.empty() ? options.title
+                            : folder_name.empty()  ? "Vellumor"
+                                                   : folder_name;
+  const PageFiles page = MakePage(kit, root, game_files, title, folder_name);
+
+  // Nothing of the author's is written over without --force.
+  if (out_dir && fs::exists(*out_dir, error)) {
+    if (!fs::is_directory(*out_dir, error))
+      throw ToolError(options.folders[1] + ": not a folder" + kNoPage);
+    const std::vector<std::string> others = OthersIn(*out_dir, page);
+    if (!others.empty() && !options.force) {
+      throw ToolError(options.folders[1] + " holds files of its own (" + Listed(others, ", ") +
+                      "); --force writes the page among them" + kNoPage);
+    }
+  }
+  if (zip && fs::exists(*zip, error) && !options.force) {
+    throw ToolError(options.zip + ": is there already; --force writes over it" + kNoPage);
+  }
+
+  TellLeftOut(root, game_files);
+  TellIfNotSealed(root, game_files[1]);
+  if (out_dir) {
+    fs::create_directories(*out_dir, error);
+    if (!fs::is_directory(*out_dir)) throw ToolError(options.folders[1] + ": cannot be made");
+    for (const auto& [name, bytes] : page) WriteHostFile((*out_dir / name).string(), bytes);
+    std::printf("%s: %s put in; open %s in a browser\n", out_dir->string().c_str(),
+                Listed(game_files, " and ").c_str(), (*out_dir / "index.html").string().c_str());
+  }
+  if (zip) {
+    if (zip->has_parent_path()) fs::create_directories(zip->parent_path(), error);
+    WriteHostFile(zip->string(), Zip(page));
+    std::printf("%s: %s put in; the page as a zip with index.html at its root, for game hosts\n",
+                zip->string().c_str(), Listed(game_files, " and ").c_str());
+  }
   return kExitOk;
 }
 
@@ -351,13 +568,17 @@ int RunWeb(const Arguments& arguments) {
 
 const Command& WebCommand() {
   static const Command command{
-      "web", "GAME_DIR OUT_DIR [--title T]",
+      "web", "GAME_DIR OUT_DIR [--title T] [--force] [--zip FILE]",
       "Writes the game of GAME_DIR into OUT_DIR as a web page (index.html, its script, the\n"
-      "engine's module and game.js with the game's files) that plays from any web server or\n"
-      "straight from the folder. The title is the game folder's name unless --title gives one.\n"
-      "The page holds SETUP.INI and the game text file it names, each a regular file inside\n"
-      "GAME_DIR (a link leading out of it is refused), and lists them; everything else stays\n"
-      "out and is named, saved games (.TSG) too: each player keeps their own in the browser.\n",
+      "engine's module, game.js with the game's files, and for web servers a manifest and a\n"
+      "service worker that make it installable and playable offline) that plays from any web\n"
+      "server or straight from the folder. The title is the game folder's name unless --title\n"
+      "gives one. The page holds SETUP.INI and the game text file it names, each a regular file\n"
+      "inside GAME_DIR (a link leading out of it is refused), and lists them; everything else\n"
+      "stays out and is named, saved games (.TSG) too: each player keeps their own in the\n"
+      "browser. A game text file that is not sealed is named. OUT_DIR that holds other files\n"
+      "than an earlier page is refused unless --force. --zip FILE writes the page as a zip\n"
+      "with index.html at its root (for itch.io and like hosts); OUT_DIR may then be left out.\n",
       RunWeb};
   return command;
 }

@@ -1,5 +1,6 @@
-// The page around the engine's module: the canvas, the keyboard, the speaker, the saved games
-// in the browser's storage, the live region for screen readers and `window.vellumor`.
+// The page around the engine's module: the screen view (the canvas) and the text view, the
+// keyboard and the touch screen, the speaker, the saved games in the browser's storage, the live
+// region for screen readers, the transcript and `window.vellumor`.
 // game.js (written by `vellumor-tool web`) defines VELLUMOR_GAME before this script runs; the
 // module (vellumor-engine.js) comes after it and calls back through `Module.page`.
 'use strict';
@@ -12,9 +13,27 @@
   const STATE_DIR = '/state';
   const isStateFile = (name) => /\.autosave(\.|$)/i.test(String(name));
   const MOST_LIVE_LINES = 200;
+  // The text mode's picture (720 x 400 dots) and mode 13h share one box, shown at 4:3.
+  const BOX_WIDTH = 720;
+  const BOX_HEIGHT = 540;
+  // The bar's width beside the views (index.html).
+  const SIDE_BAR = 128;
+  const COLUMNS = 80;
+  const ROWS = 25;
+  // Under this height of a character (CSS pixels) the screen view is too small to read, and the
+  // text view is the first one shown.
+  const SMALLEST_READABLE = 12;
+  const TEXT_SIZES = [16, 18, 20, 24, 28, 32];
+  // What the engine waits for (the front end's KeyWait).
+  const WAIT = { key: 0, pause: 1, more: 2, command: 3, choice: 4 };
   const FILE_CHANGE = { written: 0, renamed: 1, removed: 2 };
 
+  const gameBox = document.getElementById('game');
+  const views = document.getElementById('views');
   const screenBox = document.getElementById('screen');
+  const bar = document.getElementById('bar');
+  const scrollback = document.getElementById('scrollback');
+  const commandInput = document.getElementById('command');
   const canvas = document.getElementById('canvas');
   const context = canvas.getContext('2d');
   const cursorBox = document.getElementById('cursor');
@@ -35,6 +54,15 @@
   let audioNext = 0;
   let shiftKeys = 0;
   let lastCursor = [-1, -1, 80, 25];
+  let waiting = null;  // what the engine waits for, while it waits (WAIT)
+  let childRunning = false;
+  let lastPointer = 'mouse';
+  let soundOn = true;
+  let textSize = 18;
+  let chosenView = null;  // 'screen' or 'text' once the player chose
+  const transcript = [];
+  const history = [];
+  let historyAt = 0;
   let readyResolve;
   const ready = new Promise((resolve) => { readyResolve = resolve; });
 
@@ -145,28 +173,97 @@
     }
   }
 
-  // ---- The screen ----------------------------------------------------------------------------
+  // ---- The player's settings, kept for the site ---------------------------------------------
 
-  // The largest whole number of device pixels a dot that fits the window, shown at 4:3.
-  function layout() {
+  function setting(name) {
+    try {
+      return localStorage.getItem('vellumor-' + name);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function keepSetting(name, value) {
+    try {
+      localStorage.setItem('vellumor-' + name, value);
+    } catch (error) {
+      // A browser that keeps nothing for the page forgets the choice.
+    }
+  }
+
+  // ---- The screen view -----------------------------------------------------------------------
+
+  // The room the views have: the window (as much of it as the phone's keyboard leaves) less the
+  // bar, below the views or, where that leaves a larger screen, beside them.
+  function windowSize() {
+    const height = window.visualViewport ? window.visualViewport.height : window.innerHeight;
+    return [document.documentElement.clientWidth || window.innerWidth, height];
+  }
+
+  // The bar's height below the views, as wide as the window.
+  function barHeightBelow() {
+    const side = gameBox.classList.contains('side');
+    if (side) gameBox.classList.remove('side');
+    const height = bar.offsetHeight;
+    if (side) gameBox.classList.add('side');
+    return height;
+  }
+
+  function roomWith(side, barHeight) {
+    const [width, height] = windowSize();
+    if (side) return [Math.max(60, width - SIDE_BAR - 8), Math.max(60, height)];
+    return [width, Math.max(60, height - barHeight - 12)];
+  }
+
+  // The box's size in `room`: whole device pixels a dot where that fits, else as large as fits.
+  function boxIn([width, height]) {
     const ratio = window.devicePixelRatio || 1;
-    const fit = (width) => {
-      const height = (width * 3) / 4;
-      const room = Math.min((window.innerWidth - 16) * ratio / width,
-                            (window.innerHeight - 24) * ratio / height);
-      const scale = Math.max(1, Math.floor(room));
-      return [(width * scale) / ratio, (height * scale) / ratio];
-    };
-    // The box keeps the text mode's size; mode 13h is centred in it.
-    const [boxWidth, boxHeight] = fit(720);
-    const [width, height] = canvas.width === 720 ? [boxWidth, boxHeight] : fit(canvas.width);
+    const fits = Math.min(width * ratio / BOX_WIDTH, height * ratio / BOX_HEIGHT);
+    const scale = fits >= 1 ? Math.floor(fits) : fits;
+    return [(BOX_WIDTH * scale) / ratio, (BOX_HEIGHT * scale) / ratio];
+  }
+
+  function arrangement() {
+    const barHeight = barHeightBelow();
+    const below = boxIn(roomWith(false, barHeight));
+    const beside = boxIn(roomWith(true));
+    return beside[0] > below[0] + 1 ? { side: true, box: beside, barHeight }
+      : { side: false, box: below, barHeight };
+  }
+
+  function boxSize() {
+    return arrangement().box;
+  }
+
+  function firstView() {
+    if (chosenView !== null) return chosenView;
+    return boxSize()[1] / ROWS < SMALLEST_READABLE ? 'text' : 'screen';
+  }
+
+  function layout() {
+    // The view first: the bar holds the text view's size control.
+    showView(firstView());
+    const { side, box: [boxWidth, boxHeight], barHeight } = arrangement();
+    gameBox.classList.toggle('side', side);
     screenBox.style.width = boxWidth + 'px';
     screenBox.style.height = boxHeight + 'px';
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    canvas.style.marginLeft = (boxWidth - width) / 2 + 'px';
-    canvas.style.marginTop = (boxHeight - height) / 2 + 'px';
+    const [textWidth, textHeight] = roomWith(side, barHeight);
+    const textView = document.getElementById('text-view');
+    textView.style.width = textWidth + 'px';
+    // The title and the finale show above the text view while they run.
+    const above = childRunning && views.classList.contains('text') ? boxHeight : 0;
+    textView.style.height = Math.max(60, textHeight - above) + 'px';
     placeCursor();
+  }
+
+  function showView(view) {
+    const text = view === 'text';
+    if (text === views.classList.contains('text')) return;
+    views.classList.toggle('text', text);
+    const button = document.getElementById('view');
+    button.setAttribute('aria-pressed', String(text));
+    button.textContent = text ? 'Screen view' : 'Text view';
+    if (text) scrollToEnd();
   }
 
   function show(bytes, width, height) {
@@ -190,13 +287,11 @@
       cursorBox.style.display = 'none';
       return;
     }
-    const width = parseFloat(canvas.style.width);
-    const height = parseFloat(canvas.style.height);
-    const left = parseFloat(canvas.style.marginLeft) || 0;
-    const top = parseFloat(canvas.style.marginTop) || 0;
+    const width = parseFloat(screenBox.style.width);
+    const height = parseFloat(screenBox.style.height);
     const line = height / (rows * 16);
-    cursorBox.style.left = left + (column * width) / columns + 'px';
-    cursorBox.style.top = top + (row * 16 + 13) * line + 'px';
+    cursorBox.style.left = (column * width) / columns + 'px';
+    cursorBox.style.top = (row * 16 + 13) * line + 'px';
     cursorBox.style.width = width / columns + 'px';
     cursorBox.style.height = 2 * line + 'px';
     // Writing shows the cursor at once, wherever the blink was.
@@ -210,25 +305,175 @@
     placeCursor();
   }
 
+  // A ruler (a row of one mark, as "=====") is no words for a listener.
+  const RULER = /^\s*([=\-_*~#.])\1{3,}\s*$/;
+
   function live(text) {
+    if (RULER.test(text)) return;
     const line = document.createElement('div');
     line.textContent = text;
     liveRegion.appendChild(line);
     while (liveRegion.childElementCount > MOST_LIVE_LINES) liveRegion.firstElementChild.remove();
   }
 
+  // ---- The text view -------------------------------------------------------------------------
+
+  let paragraph = null;
+  let lastLine = '';
+  let scrollPending = false;
+
+  function scrollToEnd() {
+    if (scrollPending) return;
+    scrollPending = true;
+    requestAnimationFrame(() => {
+      scrollPending = false;
+      scrollback.scrollTop = scrollback.scrollHeight;
+    });
+  }
+
+  // A line that the game's printer broke because the next word did not fit on the row.
+  function brokenBefore(previous, line) {
+    const word = line.trimStart().split(' ')[0];
+    return previous.length + 1 + word.length > COLUMNS;
+  }
+
+  // Reader mode's lines, as paragraphs that reflow: a row that the printer broke goes on in the
+  // next, an empty line ends the paragraph, a command is one of its own.
+  function addLines(text) {
+    const lines = text.split('\n');
+    lines.pop();
+    const fragment = document.createDocumentFragment();
+    for (const line of lines) {
+      transcript.push(line);
+      if (line === '') {
+        paragraph = null;
+        lastLine = '';
+        continue;
+      }
+      live(line);
+      const command = line.startsWith('>');
+      if (paragraph !== null && !command && !paragraph.classList.contains('command')) {
+        paragraph.textContent += (brokenBefore(lastLine, line) ? ' ' + line.trimStart() : '\n' + line);
+      } else {
+        paragraph = document.createElement('p');
+        if (command) paragraph.className = 'command';
+        paragraph.textContent = line;
+        fragment.appendChild(paragraph);
+      }
+      lastLine = line;
+      if (command) paragraph = null;
+    }
+    scrollback.appendChild(fragment);
+    if (views.classList.contains('text')) scrollToEnd();
+  }
+
+  // The words of a wait ("[Type a command.]"), said and shown in the input line.
+  function onWait(wait, words) {
+    waiting = wait;
+    const said = words.replace(/^\[|\]$/g, '');
+    live(said);
+    commandInput.placeholder = said;
+  }
+
+  function setTextSize(size) {
+    textSize = size;
+    document.documentElement.style.setProperty('--text-size', size + 'px');
+    keepSetting('text-size', String(size));
+  }
+
+  function changeTextSize(step) {
+    const at = TEXT_SIZES.indexOf(textSize);
+    const next = TEXT_SIZES[Math.max(0, Math.min(TEXT_SIZES.length - 1, (at < 0 ? 1 : at) + step))];
+    setTextSize(next);
+    scrollToEnd();
+  }
+
+  function escapedKeys(text) {
+    return text.replace(/\{/g, '{{');
+  }
+
+  // The input line: a command goes to the game with Enter; a wait for any key takes the Enter
+  // and leaves the line for the prompt that follows; an answer takes its first letter.
+  function onCommand(event) {
+    event.preventDefault();
+    if (!started || ended) return;
+    startAudio();
+    const line = commandInput.value;
+    if (waiting === WAIT.command) {
+      typeKeys(escapedKeys(line) + '{Enter}', false);
+      if (line.trim() !== '' && history[history.length - 1] !== line) history.push(line);
+      historyAt = history.length;
+      commandInput.value = '';
+    } else if (waiting === WAIT.choice) {
+      if (line.trim() === '') return;
+      typeKeys(escapedKeys(line.trim()[0]), false);
+      commandInput.value = '';
+    } else {
+      typeKeys('{Enter}', false);
+    }
+  }
+
+  // Up and Down bring back the commands typed here; the function keys and Esc are the game's.
+  function onCommandKey(event) {
+    if (event.key === 'ArrowUp' || event.key === 'ArrowDown') {
+      if (history.length === 0) return;
+      event.preventDefault();
+      historyAt = Math.max(0, Math.min(history.length, historyAt + (event.key === 'ArrowUp' ? -1 : 1)));
+      commandInput.value = history[historyAt] ?? '';
+    } else if (event.key === 'Escape' || /^F([1-9]|1[0-2])$/.test(event.key)) {
+      event.preventDefault();
+      if (!started || ended) return;
+      startAudio();
+      typeKeys('{' + (event.key === 'Escape' ? 'Esc' : event.key) + '}', false);
+    }
+  }
+
+  function downloadFile(name, bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], { type }));
+    const download = document.createElement('a');
+    download.href = url;
+    download.download = name;
+    document.body.appendChild(download);
+    download.click();
+    download.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  }
+
+  function transcriptText() {
+    return transcript.join('\n').replace(/^\n+/, '') + '\n';
+  }
+
   // ---- The speaker ---------------------------------------------------------------------------
 
-  // Browsers let a page make sounds only after the player's first key or touch.
+  // Browsers let a page make sounds only after the player's key or touch, and a phone may
+  // suspend them again: each key and touch starts or resumes them.
   function startAudio() {
-    if (audio !== null) return;
-    const Context = window.AudioContext || window.webkitAudioContext;
-    if (!Context) return;
-    audio = new Context();
+    if (!soundOn) return;
+    if (audio === null) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      audio = new Context();
+    }
+    if (audio.state === 'suspended' || audio.state === 'interrupted') {
+      audio.resume().catch(() => {});
+    }
+  }
+
+  function setSound(on) {
+    soundOn = on;
+    const button = document.getElementById('sound');
+    button.setAttribute('aria-pressed', String(on));
+    button.textContent = on ? 'Sound on' : 'Sound off';
+    keepSetting('sound', on ? 'on' : 'off');
+    if (on) {
+      startAudio();
+    } else if (audio !== null) {
+      audio.suspend().catch(() => {});
+    }
   }
 
   function tone(hz, durationMs) {
-    if (audio === null) return;
+    if (audio === null || !soundOn) return;
     const now = audio.currentTime;
     let start = Math.max(now, audioNext);
     if (start - now > 0.5) start = now;
@@ -269,9 +514,12 @@
     wake();
   }
 
-  function idle(waiting) {
-    engineIdle = waiting;
-    if (!waiting) return;
+  function idle(isIdle) {
+    engineIdle = isIdle;
+    if (!isIdle) {
+      waiting = null;
+      return;
+    }
     if (savesChanged) refreshSaves();
     const waiters = idleWaiters;
     idleWaiters = [];
@@ -328,12 +576,19 @@
   }
 
   function forGame(event) {
-    if (!started || ended) return false;
+    if (!started || ended || views.classList.contains('text')) return false;
     const target = event.target;
     return !(target instanceof HTMLInputElement || target instanceof HTMLButtonElement);
   }
 
   function onKeyDown(event) {
+    if (views.classList.contains('text') && !(event.target instanceof HTMLInputElement)
+        && !(event.target instanceof HTMLButtonElement)) {
+      // Away from the input line: a letter goes into it, the game's keys to the game.
+      if (!event.ctrlKey && !event.metaKey && [...event.key].length === 1) commandInput.focus();
+      else onCommandKey(event);
+      return;
+    }
     if (!forGame(event)) return;
     startAudio();
     portEvent(event.code, true);
@@ -378,7 +633,7 @@
   function setUpKeyBar() {
     const coarse = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
     if (!coarse && !('ontouchstart' in window)) return;
-    const bar = document.getElementById('keybar');
+    const keyBar = document.getElementById('keybar');
     const keys = ['Esc', 'F1', 'F2', 'F3', 'F4', 'F5', 'F6', 'F7', 'F8', 'F9', 'F10', 'F11', 'F12',
                   'Up', 'Down', 'Left', 'Right', 'Ins', 'Del'];
     const labels = { Up: '\u2191', Down: '\u2193', Left: '\u2190', Right: '\u2192' };
@@ -393,14 +648,31 @@
         startAudio();
         typeKeys('{' + key + '}', false);
       });
-      bar.appendChild(button);
+      keyBar.appendChild(button);
     });
     const keyboard = document.createElement('button');
     keyboard.type = 'button';
     keyboard.textContent = 'Keyboard';
-    keyboard.addEventListener('click', () => typing.focus());
-    bar.appendChild(keyboard);
-    bar.style.display = 'flex';
+    keyboard.addEventListener('click', () => focusInput());
+    keyBar.appendChild(keyboard);
+    bar.classList.add('touch');
+  }
+
+  function focusInput() {
+    (views.classList.contains('text') ? commandInput : typing).focus({ preventScroll: true });
+  }
+
+  // A tap on a view opens the phone's keyboard, and answers a wait for any key (the title, a
+  // pause, the "more" arrow) as Enter would; a click of a mouse only takes the focus.
+  function onTap() {
+    // A click that ends a selection of text leaves it to be copied.
+    if (lastPointer === 'mouse' && !window.getSelection().isCollapsed) return;
+    focusInput();
+    if (lastPointer === 'mouse' || !started || ended) return;
+    startAudio();
+    if (childRunning || waiting === WAIT.key || waiting === WAIT.pause || waiting === WAIT.more) {
+      typeKeys('{Enter}', false);
+    }
   }
 
   // ---- Saved games ---------------------------------------------------------------------------
@@ -433,14 +705,7 @@
       link.href = '#';
       link.addEventListener('click', (event) => {
         event.preventDefault();
-        const url = URL.createObjectURL(new Blob([saveBytes(name)], { type: 'application/octet-stream' }));
-        const download = document.createElement('a');
-        download.href = url;
-        download.download = name;
-        document.body.appendChild(download);
-        download.click();
-        download.remove();
-        setTimeout(() => URL.revokeObjectURL(url), 10000);
+        downloadFile(name, saveBytes(name), 'application/octet-stream');
       });
       item.appendChild(link);
       saveList.appendChild(item);
@@ -546,6 +811,36 @@
     refreshSaves();
   }
 
+  function onChild(running) {
+    childRunning = running;
+    views.classList.toggle('child', running);
+    layout();
+  }
+
+  function chooseView(view) {
+    chosenView = view === 'text' ? 'text' : 'screen';
+    keepSetting('view', chosenView);
+    layout();
+    focusInput();
+  }
+
+  // ---- Offline -------------------------------------------------------------------------------
+
+  // Served over http(s), the page is an app that a browser can install and that plays offline
+  // after the first visit: its manifest, and a service worker that keeps its files. From a
+  // folder (file://) there is neither.
+  function setUpOffline() {
+    if (location.protocol !== 'http:' && location.protocol !== 'https:') return;
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.appendChild(manifest);
+    if (navigator.serviceWorker) {
+      navigator.serviceWorker.register('service-worker.js').catch((error) =>
+        console.warn('The page will not play offline: ' + error));
+    }
+  }
+
   // ---- The end -------------------------------------------------------------------------------
 
   function onEnded() {
@@ -599,7 +894,8 @@
 
   window.Module = {
     canvas: canvas,
-    page: { waitKey, keepFile, show, cursor, live, tone, idle, ended: onEnded },
+    page: { waitKey, keepFile, show, cursor, text: addLines, wait: onWait, tone, idle,
+      child: onChild, ended: onEnded },
     preRun: [() => {
       Module.addRunDependency('game files');
       setUpFiles().then(() => Module.removeRunDependency('game files'), (error) => {
@@ -619,8 +915,14 @@
 
   window.vellumor = {
     ready: ready,
-    // The screen's rows as text (UTF-8), from the first to the last that holds anything.
+    // The screen's rows as one string (UTF-8, rows ended by "\n"), from the first to the last
+    // that holds anything.
     screenText: () => Module.UTF8ToString(Module._vellumor_screen_text()),
+    // The view shown, 'screen' or 'text'; setView shows one as the player's choice.
+    view: () => (views.classList.contains('text') ? 'text' : 'screen'),
+    setView: (view) => chooseView(view),
+    // The session's text as the text view and the transcript hold it.
+    transcript: () => transcriptText(),
     // Types `text` as keys: letters as they stand, {Enter}, {F1}, {Up}, {Shift}, {{ for a brace.
     sendKeys: (text) => typeKeys(String(text), false),
     // Resolves when the game waits for a key and has none left.
@@ -653,11 +955,49 @@
     if (started) Module._vellumor_shift(0);
   });
   window.addEventListener('resize', layout);
+  if (window.visualViewport) {
+    // The phone's keyboard came or went: the views and the bar fit what it leaves, from the top.
+    window.visualViewport.addEventListener('resize', () => {
+      layout();
+      if (window.visualViewport.height < window.innerHeight - 1) window.scrollTo(0, 0);
+    });
+  }
+  document.addEventListener('fullscreenchange', layout);
   typing.addEventListener('input', onInput);
-  screenBox.addEventListener('pointerdown', () => {
+  document.addEventListener('pointerdown', (event) => {
+    lastPointer = event.pointerType || 'mouse';
     startAudio();
-    typing.focus();
+  }, true);
+  document.addEventListener('touchend', () => startAudio(), true);
+  screenBox.addEventListener('click', onTap);
+  scrollback.addEventListener('click', onTap);
+  document.getElementById('command-line').addEventListener('submit', onCommand);
+  commandInput.addEventListener('keydown', onCommandKey);
+  document.getElementById('view').addEventListener('click', () =>
+    chooseView(views.classList.contains('text') ? 'screen' : 'text'));
+  // A click on the bar's buttons leaves the keys with the game; a tap does not open the phone's
+  // keyboard for it.
+  bar.addEventListener('click', (event) => {
+    if (lastPointer === 'mouse' && event.target.closest('button')) focusInput();
   });
+  document.getElementById('smaller').addEventListener('click', () => changeTextSize(-1));
+  document.getElementById('larger').addEventListener('click', () => changeTextSize(1));
+  document.getElementById('sound').addEventListener('click', () => setSound(!soundOn));
+  document.getElementById('transcript').addEventListener('click', () =>
+    downloadFile(game.title.replace(/[^\p{L}\p{N} _-]+/gu, '').trim().replace(/ +/g, '-') +
+      '-transcript.txt', transcriptText(), 'text/plain;charset=utf-8'));
+  const fullScreen = document.getElementById('full-screen');
+  if (document.fullscreenEnabled) {
+    fullScreen.addEventListener('click', () => {
+      if (document.fullscreenElement) {
+        document.exitFullscreen();
+      } else {
+        document.getElementById('game').requestFullscreen().catch(() => {});
+      }
+    });
+  } else {
+    fullScreen.hidden = true;
+  }
   document.getElementById('again').addEventListener('click', () => location.reload());
   // The game begins at its start; its autosave stays as the one backup, as --fresh keeps it.
   document.getElementById('afresh').addEventListener('click', async () => {
@@ -679,7 +1019,11 @@
     event.target.value = '';
     if (file) upload(file);
   });
+  chosenView = ['screen', 'text'].includes(setting('view')) ? setting('view') : null;
+  setTextSize(TEXT_SIZES.includes(Number(setting('text-size'))) ? Number(setting('text-size')) : 18);
+  setSound(setting('sound') !== 'off');
   setUpKeyBar();
   layout();
-  typing.focus();
+  focusInput();
+  setUpOffline();
 })();

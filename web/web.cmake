@@ -27,14 +27,17 @@ if(VELLUMOR_WEB AND VELLUMOR_EMCMAKE AND NOT VELLUMOR_SANITIZE AND NOT VELLUMOR_
 
   set(VELLUMOR_WEB_KIT ${CMAKE_BINARY_DIR}/share/vellumor/web)
   set(kit_files ${VELLUMOR_WEB_KIT}/index.html ${VELLUMOR_WEB_KIT}/page.js
+      ${VELLUMOR_WEB_KIT}/service-worker.js ${VELLUMOR_WEB_KIT}/icon.svg
       ${VELLUMOR_WEB_KIT}/vellumor-engine.js)
   add_custom_command(
     OUTPUT ${kit_files}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLUMOR_WEB_KIT}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/index.html
-            ${PROJECT_SOURCE_DIR}/web/page.js ${web_module_dir}/vellumor-engine.js
+            ${PROJECT_SOURCE_DIR}/web/page.js ${PROJECT_SOURCE_DIR}/web/service-worker.js
+            ${PROJECT_SOURCE_DIR}/web/icon.svg ${web_module_dir}/vellumor-engine.js
             ${VELLUMOR_WEB_KIT}
     DEPENDS ${PROJECT_SOURCE_DIR}/web/index.html ${PROJECT_SOURCE_DIR}/web/page.js
+            ${PROJECT_SOURCE_DIR}/web/service-worker.js ${PROJECT_SOURCE_DIR}/web/icon.svg
             ${web_module_dir}/vellumor-engine.js vellumor_web_module
     COMMENT "Gathering the web page's files")
 
@@ -42,7 +45,7 @@ if(VELLUMOR_WEB AND VELLUMOR_EMCMAKE AND NOT VELLUMOR_SANITIZE AND NOT VELLUMOR_
   add_custom_command(
     OUTPUT ${VELLUMOR_DEMO_WEB_DIR}/index.html ${VELLUMOR_DEMO_WEB_DIR}/game.js
     COMMAND vellumor-tool web ${VELLUMOR_DEMO_DIR} ${VELLUMOR_DEMO_WEB_DIR}
-            --title "The Comet over Hvězdov"
+            --title "The Comet over Hvězdov" --force
     DEPENDS ${kit_files} vellumor-tool vellumor_demo ${VELLUMOR_DEMO_DIR}/SETUP.INI
             ${VELLUMOR_DEMO_DIR}/DEMO.TXT
     COMMENT "Writing the demo's web page")

@@ -32,7 +32,12 @@ EM_JS(void, vellumor_js_show, (const uint32_t* pixels, int width, int height),
 EM_JS(void, vellumor_js_cursor, (int column, int row, int columns, int rows),
       { Module.page.cursor(column, row, columns, rows); });
 
-EM_JS(void, vellumor_js_live, (const char* text), { Module.page.live(UTF8ToString(text)); });
+EM_JS(void, vellumor_js_text, (const char* text), { Module.page.text(UTF8ToString(text)); });
+
+EM_JS(void, vellumor_js_wait, (int wait, const char* words),
+      { Module.page.wait(wait, UTF8ToString(words)); });
+
+EM_JS(void, vellumor_js_child, (int running), { Module.page.child(running != 0); });
 
 EM_JS(void, vellumor_js_tone, (int hz, int duration_ms), { Module.page.tone(hz, duration_ms); });
 
@@ -116,7 +121,8 @@ void WebFrontEnd::ShowOutput(std::string_view bytes, const TextScreen& screen) {
   screen_ = &screen;
   if (std::find(bytes.begin(), bytes.end(), '\a') != bytes.end())
     vellumor_js_tone(kBellHz, kBellMs);
-  MirrorText(bytes);
+  text_.Write(bytes);
+  SendText();
   // Mode 13h text is in the frame buffer, shown with the next frame.
   if (mode_ != 0x13) dirty_ = true;
 }
@@ -133,6 +139,8 @@ void WebFrontEnd::Present() {
 void WebFrontEnd::VideoModeChanged(int mode, const TextScreen& screen) {
   mode_ = mode;
   screen_ = &screen;
+  text_.ModeChanged(mode, screen.Columns(), screen.Rows());
+  SendText();
   if (mode == 0x13) {
     picture_.width = 320;
     picture_.height = 200;
@@ -148,6 +156,7 @@ void WebFrontEnd::VideoModeChanged(int mode, const TextScreen& screen) {
 void WebFrontEnd::DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) {
   code_page_ = code_page;
   font_ = TextFont(code_page);
+  text_.SetCodePage(code_page);
   screen_ = &screen;
   dirty_ = true;
 }
@@ -164,18 +173,11 @@ void WebFrontEnd::ShowFrame(const uint8_t* frame_buffer) {
   vellumor_js_show(picture_.pixels.data(), picture_.width, picture_.height);
 }
 
-// ---- The live region ----------------------------------------------------------------------
+// ---- The text view and the live region ----------------------------------------------------
 
-void WebFrontEnd::MirrorText(std::string_view bytes) {
-  const int columns = screen_ != nullptr ? screen_->Columns() : 80;
-  for (const std::string& line : live_lines_.Write(bytes, code_page_, columns)) {
-    vellumor_js_live(line.c_str());
-  }
-}
-
-void WebFrontEnd::SendLiveText() {
-  const std::string rest = live_lines_.TakeUnfinished();
-  if (!rest.empty()) vellumor_js_live(rest.c_str());
+void WebFrontEnd::SendText() {
+  const std::string text = text_.TakeText();
+  if (!text.empty()) vellumor_js_text(text.c_str());
 }
 
 // ---- Keyboard -----------------------------------------------------------------------------
@@ -197,24 +199,23 @@ void WebFrontEnd::YieldNowAndThen() {
   last_yield_ms_ = emscripten_get_now();
 }
 
-Key WebFrontEnd::WaitKey() {
+Key WebFrontEnd::WaitKeyFor(KeyWait wait) {
   Key key;
+  text_.AtWait(wait);
+  SendText();
+  if (type_through_.Take(wait, key)) return key;
+  // A wait that a key answers at once is not said.
+  if (scripted_keys_.empty() && typed_keys_.empty()) {
+    vellumor_js_wait(static_cast<int>(wait), std::string(ScreenLines::WaitText(wait)).c_str());
+  }
   while (!NextKey(key)) {
     Present();
-    SendLiveText();
     vellumor_js_idle(1);
     vellumor_js_wait_key();
     vellumor_js_idle(0);
     last_yield_ms_ = emscripten_get_now();
   }
   YieldNowAndThen();
-  return key;
-}
-
-Key WebFrontEnd::WaitKeyFor(KeyWait wait) {
-  Key key;
-  if (type_through_.Take(wait, key)) return key;
-  key = WaitKey();
   if (last_key_typed_) type_through_.Answered(wait, key);
   return key;
 }
@@ -241,6 +242,10 @@ void WebFrontEnd::Delay(int duration_ms) {
   Present();
   emscripten_sleep(static_cast<unsigned>(std::max(0, duration_ms)));
   last_yield_ms_ = emscripten_get_now();
+  if (child_depth_ > 0) {
+    text_.ChildFrame();
+    SendText();
+  }
   BreakIfAsked();
 }
 
@@ -267,6 +272,9 @@ void WebFrontEnd::BeforeChild() {
   parents_.push_back(ParentState{screen_, mode_, code_page_});
   ++child_depth_;
   port60_ = Port60Latch();
+  text_.ChildStarted();
+  SendText();
+  vellumor_js_child(1);
 }
 
 void WebFrontEnd::AfterChild() {
@@ -281,6 +289,10 @@ void WebFrontEnd::AfterChild() {
     code_page_ = parent.code_page;
     font_ = TextFont(code_page_);
   }
+  text_.ChildEnded();
+  text_.SetCodePage(code_page_);
+  SendText();
+  vellumor_js_child(0);
   typed_keys_.clear();
   port60_ = Port60Latch();
   dirty_ = true;

@@ -19,7 +19,7 @@
 #include "platform/pc/scan_codes.h"
 #include "platform/text_drawing/text_font.h"
 #include "platform/text_drawing/text_raster.h"
-#include "platform/web/live_lines.h"
+#include "platform/web/page_text.h"
 
 namespace vellumor {
 
@@ -56,7 +56,7 @@ class WebFrontEnd : public FrontEnd {
 
   // ---- FrontEnd ----
   void ShowOutput(std::string_view bytes, const TextScreen& screen) override;
-  Key WaitKey() override;
+  Key WaitKey() override { return WaitKeyFor(KeyWait::Key); }
   // With type-through (platform/keys/type_through.h).
   Key WaitKeyFor(KeyWait wait) override;
   bool PollKey(Key& key) override;
@@ -88,10 +88,8 @@ class WebFrontEnd : public FrontEnd {
   void Present();
   // Lets the page draw and take events during a long run of keys that never waits.
   void YieldNowAndThen();
-  // The text written, line by line, for the page's live region; SendLiveText hands over the
-  // line being written when the program waits.
-  void MirrorText(std::string_view bytes);
-  void SendLiveText();
+  // Hands the page the lines of its text view that stand now.
+  void SendText();
   // Throws the break when Ctrl-C was pressed during a delay.
   void BreakIfAsked();
 
@@ -112,7 +110,7 @@ class WebFrontEnd : public FrontEnd {
   bool shift_held_ = false;
   int child_depth_ = 0;
   std::vector<ParentState> parents_;
-  LiveLines live_lines_;
+  PageText text_;
   double last_yield_ms_ = 0;
   double tone_clock_ms_ = 0;
 };

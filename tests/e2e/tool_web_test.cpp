@@ -40,6 +40,8 @@ struct WebFolders {
   WebFolders() {
     kit.Write("index.html", "<title>@TITLE@</title><script src=\"game.js\"></script>");
     kit.Write("page.js", "// page\n");
+    kit.Write("service-worker.js", "// worker\n");
+    kit.Write("icon.svg", "<svg/>");
     kit.Write("vellumor-engine.js", "// module\n");
   }
   testing::RunResult Web(const std::vector<std::string>& extra) const {
@@ -159,7 +161,10 @@ TEST(ToolWeb, ThePageHoldsOnlyTheGamesFilesAndNamesTheLinksLeadingOut) {
   EXPECT_EQ(run.out,
             "left out, as the game does not read them: draft-notes.txt\n"
             "saved games left out (each player keeps their own in the browser): "
-            "OLD.TSG\n" +
+            "OLD.TSG\n"
+            "note: Game.Txt is not sealed: it is plain text that players can read and its "
+            "integrity code does not fit its text, so the game warns that it was modified "
+            "(vellumor-tool seal seals it)\n" +
                 site + ": SETUP.INI and Game.Txt put in; open " + site +
                 "/index.html in a browser\n");
 }
@@ -228,6 +233,130 @@ TEST(ToolWeb, LinksInsideTheFolderAndATextFileInASubfolderAreTaken) {
   EXPECT_NE(script.find("  title: \"tinygame\",\n"), std::string::npos) << script;
   EXPECT_NE(script.find("  folder: \"tinygame\",\n"), std::string::npos) << script;
   EXPECT_EQ(run.err, "");
+}
+
+// A starter game of `vellumor-tool new` in `parent`/tiny, sealed when `sealed`.
+void StarterGame(const std::string& parent, bool sealed) {
+  const std::string folder = parent + "/tiny";
+  ASSERT_EQ(RunProgram("vellumor-tool", {"new", folder, "--title", "Tiny"}, parent, "").exit_code,
+            0);
+  if (!sealed) return;
+  fs::rename(folder + "/GAME.TXT", folder + "/PLAIN.TXT");
+  ASSERT_EQ(RunProgram("vellumor-tool",
+                       {"seal", folder + "/PLAIN.TXT", folder + "/GAME.TXT", "--quiet"}, folder, "")
+                .exit_code,
+            0);
+  fs::remove(folder + "/PLAIN.TXT");
+}
+
+TEST(ToolWeb, AGameThatIsNotSealedIsNamed) {
+  for (const bool sealed : {false, true}) {
+    WebFolders folders;
+    StarterGame(folders.game.path(), sealed);
+    const auto run = RunProgram(
+        "vellumor-tool", {"web", folders.game.path() + "/tiny", folders.out.path() + "/site"},
+        folders.game.path(), "", {{"VELLUMOR_WEB_KIT", folders.kit.path()}});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string note =
+        "note: GAME.TXT is not sealed: it is plain text that players can read and its integrity "
+        "code is FFFFFFFF, so the game shows the code and waits for a key at every start "
+        "(vellumor-tool seal seals it)\n";
+    EXPECT_EQ(run.out.find(note) != std::string::npos, !sealed) << run.out;
+    EXPECT_EQ(run.out.find("note:") != std::string::npos, !sealed) << run.out;
+  }
+}
+
+// OUT_DIR: empty, or an earlier page, is written; one that holds files of its own only with
+// --force, which leaves them there.
+TEST(ToolWeb, AnOutDirWithFilesOfItsOwnIsRefusedUnlessForced) {
+  WebFolders folders;
+  folders.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  folders.game.Write("GAME.TXT", "TEXTFILEFFFFFFFF");
+  ASSERT_EQ(folders.Web({}).exit_code, 0);
+  EXPECT_EQ(folders.Web({"--title", "Again"}).exit_code, 0) << "an earlier page is replaced";
+  EXPECT_NE(folders.out.Read("site/index.html").find("Again"), std::string::npos);
+
+  folders.out.Write("site/style.css", "body {}");
+  folders.out.Write("site/about.html", "mine");
+  const auto refused = folders.Web({"--title", "Third"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(refused.err, "vellumor-tool: " + folders.out.path() +
+                             "/site holds files of its own (about.html, style.css); --force "
+                             "writes the page among them; no page written\n");
+  EXPECT_EQ(folders.out.Read("site/index.html").find("Third"), std::string::npos);
+
+  const auto forced = folders.Web({"--title", "Third", "--force"});
+  ASSERT_EQ(forced.exit_code, 0) << forced.err;
+  EXPECT_NE(folders.out.Read("site/index.html").find("Third"), std::string::npos);
+  EXPECT_EQ(folders.out.Read("site/about.html"), "mine");
+
+  // Someone's own index.html, without the tool's game.js, is theirs too.
+  WebFolders site;
+  site.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  site.game.Write("GAME.TXT", "TEXTFILEFFFFFFFF");
+  fs::create_directory(site.out.path() + "/site");
+  site.out.Write("site/index.html", "my home page");
+  EXPECT_EQ(site.Web({}).exit_code, 2);
+  EXPECT_EQ(site.out.Read("site/index.html"), "my home page");
+}
+
+uint32_t Read32(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value |= uint32_t{static_cast<uint8_t>(bytes[at + i])} << (8 * i);
+  return value;
+}
+
+uint32_t Read16(const std::string& bytes, size_t at) {
+  return Read32(bytes.substr(at, 2) + std::string(2, '\0'), 0);
+}
+
+TEST(ToolWeb, TheZipHoldsThePageWithIndexHtmlAtItsRoot) {
+  WebFolders folders;
+  folders.game.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  folders.game.Write("GAME.TXT", "TEXTFILEFFFFFFFF");
+  const std::string zip_path = folders.out.path() + "/game.zip";
+  const auto run = RunProgram("vellumor-tool", {"web", folders.game.path(), "--zip", zip_path},
+                              folders.game.path(), "", {{"VELLUMOR_WEB_KIT", folders.kit.path()}});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  // The folder's page, to compare the zip's files with.
+  ASSERT_EQ(folders.Web({}).exit_code, 0);
+  const std::string zip = folders.out.Read("game.zip");
+  // Each local entry: stored, its CRC-32 that of its bytes, its bytes the page's file.
+  std::vector<std::string> names;
+  size_t at = 0;
+  while (Read32(zip, at) == 0x04034B50) {
+    EXPECT_EQ(Read16(zip, at + 8), 0u) << "stored";
+    const uint32_t crc = Read32(zip, at + 14);
+    const uint32_t size = Read32(zip, at + 18);
+    const uint32_t name_length = Read16(zip, at + 26);
+    const std::string name = zip.substr(at + 30, name_length);
+    const std::string bytes = zip.substr(at + 30 + name_length, size);
+    uint32_t check = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+      check ^= static_cast<uint8_t>(c);
+      for (int k = 0; k < 8; ++k) check = (check >> 1) ^ (0xEDB88320u & (0u - (check & 1)));
+    }
+    EXPECT_EQ(crc, ~check) << name;
+    EXPECT_EQ(bytes, folders.out.Read("site/" + name)) << name;
+    names.push_back(name);
+    at += 30 + name_length + size;
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"index.html", "page.js", "service-worker.js", "icon.svg",
+                                      "vellumor-engine.js", "manifest.webmanifest", "game.js"}));
+  // The central directory and its end close the file.
+  ASSERT_EQ(Read32(zip, at), 0x02014B50u);
+  const size_t end = zip.size() - 22;
+  EXPECT_EQ(Read32(zip, end), 0x06054B50u);
+  EXPECT_EQ(Read16(zip, end + 10), names.size());
+  EXPECT_EQ(Read32(zip, end + 16), at);
+  // A zip that is there already is the author's.
+  EXPECT_EQ(RunProgram("vellumor-tool", {"web", folders.game.path(), "--zip", zip_path},
+                       folders.game.path(), "", {{"VELLUMOR_WEB_KIT", folders.kit.path()}})
+                .exit_code,
+            2);
+  const std::string manifest = folders.out.Read("site/manifest.webmanifest");
+  EXPECT_NE(manifest.find("\"start_url\": \"index.html\""), std::string::npos) << manifest;
 }
 
 }  // namespace

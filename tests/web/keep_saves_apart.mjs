@@ -10,7 +10,8 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-import { launchBrowser, serveFolder, parseArguments, flat, whenIdle, skipTitle }
+import { launchBrowser, serveFolder, parseArguments, flat, whenIdle, skipTitle,
+  finishTest, runTest }
   from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['tool']);
@@ -268,15 +269,7 @@ async function main() {
     server.close();
     fs.rmSync(path.join(scratch, 'profile'), { recursive: true, force: true });
   }
-  check(consoleErrors.length === 0, 'no errors in the console: ' + consoleErrors.join(' | '));
-  if (failures.length > 0) {
-    console.log(`${failures.length} checks failed`);
-    process.exit(1);
-  }
-  console.log('passed; screenshots in ' + shots);
+  finishTest(failures, consoleErrors, shots);
 }
 
-main().catch((error) => {
-  console.log('FAILED: ' + (error.stack || error));
-  process.exit(1);
-});
+runTest(main);

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 
 import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
-  skipTitle } from './web_support.mjs';
+  skipTitle, finishTest, runTest, addPngDecoder, listenToPage } from './web_support.mjs';
 
 const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
@@ -89,25 +89,7 @@ async function openPage(browser, url) {
     if (message.type() === 'error') consoleErrors.push(message.text());
   });
   page.on('pageerror', (error) => consoleErrors.push(error.message));
-  // Everything the live region ever says, as a screen reader hears it.
-  await page.evaluateOnNewDocument(() => {
-    window.__heard = [];
-    // The speaker's tones, counted as they start.
-    window.__tones = 0;
-    const start = OscillatorNode.prototype.start;
-    OscillatorNode.prototype.start = function (...when) {
-      ++window.__tones;
-      return start.apply(this, when);
-    };
-    document.addEventListener('DOMContentLoaded', () => {
-      const region = document.getElementById('live');
-      new MutationObserver((changes) => {
-        for (const change of changes) {
-          change.addedNodes.forEach((node) => window.__heard.push(node.textContent));
-        }
-      }).observe(region, { childList: true });
-    });
-  });
+  await listenToPage(page);
   await page.goto(url);
   await page.waitForFunction(() => window.vellumor !== undefined, { polling: 50 });
   await page.evaluate(() => window.vellumor.ready);
@@ -129,19 +111,12 @@ async function compareCanvasWithGlyphs(page, file) {
   // The cursor blinks over its cell: hidden for the picture.
   await page.addStyleTag({ content: '#cursor { visibility: hidden !important; }' });
   const png = await page.screenshot({ path: file, clip: screen.box, type: 'png' });
+  await addPngDecoder(page);
   const pixels = await page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = 'data:image/png;base64,' + base64;
-    await image.decode();
-    const canvas = document.createElement('canvas');
-    canvas.width = image.width;
-    canvas.height = image.height;
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, image.width, image.height).data;
+    const { width, height, data } = await window.__pngPixels(base64);
     const lit = [];
     for (let i = 0; i < data.length; i += 4) lit.push(data[i] > 0x55 ? 1 : 0);
-    return { width: image.width, height: image.height, lit };
+    return { width, height, lit };
   }, Buffer.from(png).toString('base64'));
   const dots = 720 / screen.columns / 9;
   const pictureHeight = screen.rows * 16;
@@ -239,8 +214,11 @@ async function main() {
     const saved = await storedSave(page, saveName);
     check(saved !== null && saved.length > 0, 'the save is in the browser\'s storage');
     let transcript = await heard(page);
+    // The title's words, never the start-up trace.
+    check(!transcript.includes('InitSetupIni()') && !transcript.includes('===='),
+      'the live region leaves the start-up trace out');
     let missing = inOrder(transcript, [
-      'The Comet over Hvězdov', 'THE MARKET SQUARE', 'The command shell could not be started.',
+      'THE MARKET SQUARE', 'The command shell could not be started.',
       'THE COMET OVER HVĚZDOV - HELP', 'You take the lantern from its hook.',
       'The name on her collar says MICKA.', 'Saved. Type LOAD and the same name',
       'Your saved games:', 'BEFORE THE BRIDGE']);
@@ -424,7 +402,9 @@ async function main() {
     await whenIdle(phone);
     check((await phone.evaluate(() => window.vellumor.screenText())).includes('HELP'),
       'F1 on the key bar shows the help');
-    // The phone's keyboard types text without saying which keys it was (an input event).
+    // The phone's keyboard types text without saying which keys it was (an input event), here
+    // into the screen view (the text view, which this phone shows first, has a test of its own).
+    await phone.evaluate(() => window.vellumor.setView('screen'));
     await phone.focus('#typing');
     await phone.keyboard.press('Enter');
     await whenIdle(phone);
@@ -446,15 +426,7 @@ async function main() {
       fs.rmSync(path.join(scratch, folder), { recursive: true, force: true });
     }
   }
-  check(consoleErrors.length === 0, 'no errors in the console: ' + consoleErrors.join(' | '));
-  if (failures.length > 0) {
-    console.log(`${failures.length} checks failed`);
-    process.exit(1);
-  }
-  console.log('passed; screenshots in ' + shots);
+  finishTest(failures, consoleErrors, shots);
 }
 
-main().catch((error) => {
-  console.log('FAILED: ' + (error.stack || error));
-  process.exit(1);
-});
+runTest(main);

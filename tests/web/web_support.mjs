@@ -3,6 +3,7 @@
 // waits for the game.
 import fs from 'node:fs';
 import http from 'node:http';
+import os from 'node:os';
 import path from 'node:path';
 
 import puppeteer from 'puppeteer-core';
@@ -80,7 +81,8 @@ export async function allowDownloads(page, browser, downloads) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 }
 
-const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.svg': 'image/svg+xml', '.webmanifest': 'application/manifest+json' };
 
 // Serves `folder` on a free port of 127.0.0.1, compressed as a web server would when asked;
 // `url` ends with "/", `sent` counts the bytes that went out.
@@ -141,4 +143,88 @@ export async function skipTitle(page) {
     await page.keyboard.press('Escape');
   }
   throw new Error('the title does not end with Esc');
+}
+
+// Before each document of `page`: window.__heard, everything the live region ever says, as a
+// screen reader hears it, and window.__tones, the speaker's tones counted as they start.
+export function listenToPage(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.__heard = [];
+    window.__tones = 0;
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (...when) {
+      ++window.__tones;
+      return start.apply(this, when);
+    };
+    document.addEventListener('DOMContentLoaded', () => {
+      new MutationObserver((changes) => {
+        for (const change of changes) {
+          change.addedNodes.forEach((node) => window.__heard.push(node.textContent));
+        }
+      }).observe(document.getElementById('live'), { childList: true });
+    });
+  });
+}
+
+// Gives `page` window.__pngPixels(base64): the PNG decoded by the browser, as { width, height,
+// data } with four bytes (R, G, B, A) a pixel.
+export function addPngDecoder(page) {
+  return page.evaluate(() => {
+    window.__pngPixels = async (base64) => {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = image.width;
+      canvas.height = image.height;
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      return { width: image.width, height: image.height,
+        data: context.getImageData(0, 0, image.width, image.height).data };
+    };
+  });
+}
+
+// What a browser test starts with: its options (`required` among them), a scratch folder, the
+// folder for its screenshots, the browser to run, and its checks, each said when it fails.
+export function startTest(required, scratchPrefix) {
+  const options = parseArguments(process.argv.slice(2), required);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), scratchPrefix));
+  const shots = options.shots || scratch;
+  const browserName = options.browser || 'chromium';
+  if (!['chromium', 'firefox'].includes(browserName)) {
+    console.log('--browser is chromium or firefox');
+    process.exit(2);
+  }
+  fs.mkdirSync(shots, { recursive: true });
+  const failures = [];
+  const check = (condition, what) => {
+    if (!condition) {
+      failures.push(what);
+      console.log('FAILED: ' + what);
+    }
+  };
+  return { options, scratch, shots, browserName, failures, check };
+}
+
+// The verdict of a browser test: its failed checks (each said when it failed) and the errors of
+// the browser's console fail it (exit code 1).
+export function finishTest(failures, consoleErrors, shots) {
+  if (consoleErrors.length > 0) {
+    failures.push('console errors');
+    console.log('FAILED: no errors in the console: ' + consoleErrors.join(' | '));
+  }
+  if (failures.length > 0) {
+    console.log(`${failures.length} checks failed`);
+    process.exit(1);
+  }
+  console.log('passed; screenshots in ' + shots);
+}
+
+// Runs a browser test's `main`; a test that throws fails.
+export function runTest(main) {
+  main().catch((error) => {
+    console.log('FAILED: ' + (error.stack || error));
+    process.exit(1);
+  });
 }
