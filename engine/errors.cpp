@@ -8,7 +8,7 @@ void Errors::ReportError(const char* where, const char* what, uint16_t severity,
                          ReportCause cause) {
   // A report raised by a routine that the report itself calls (the reader, while counting
   // lines) is dropped.
-  if (InError) return;
+  if (InError || Quiet) return;
   e.syntax.ProgressDots = 0;
   InError = 1;
   policy_->Report(e, where, what, severity, cause);

@@ -55,6 +55,12 @@ uint16_t StepCount(const Matcher& m) {
 
 }  // namespace
 
+bool PlayLoop::IsBuiltIn(const Matcher& m, bool& undo_or_redo) {
+  const BuiltIn built_in = Recognise(m);
+  undo_or_redo = built_in == BuiltIn::Undo || built_in == BuiltIn::Redo;
+  return built_in != BuiltIn::None;
+}
+
 void PlayLoop::PlayGame() {
   Services& sv = e.services;
   Interpreter& in = e.interpreter;
@@ -69,143 +75,179 @@ void PlayLoop::PlayGame() {
   // The autosave is looked at once, at the first start; its line stands above the first place.
   bool first_start = true;
   Autosave::Start resumed = Autosave::Start::Afresh;
+  Playing = true;
   for (;;) {
-    switch (state) {
-      case State::Restart:
-        e.places.ResetGame();
-        if (first_start) {
-          first_start = false;
-          resumed = e.autosave.Resume(Steps);
-        }
-        prompted = false;
-        state = State::Describe;
-        break;
-
-      case State::Describe:
-        sv.ClearScreen();
-        if (resumed != Autosave::Start::Afresh) {
-          SayHowItStarted(resumed);
-          resumed = Autosave::Start::Afresh;
-        }
-        r.TextPos = e.places.PlacePos;
-        sv.ResetPaging();
-        in.MessageShown = 0;
-        in.CommandInterpreter();
-        state = State::Check;
-        break;
-
-      case State::Check:
-        // After a description Won comes first; after a command (below) Dead does.
-        state = State::Prompt;
-        if (in.Won) {
-          PauseForMessage();
-          state = State::Finale;
-        } else if (in.Dead) {
-          if (!prompted && !in.MessageShown) {
-            e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
+    try {
+      switch (state) {
+        case State::Restart:
+          e.places.ResetGame();
+          if (first_start) {
+            first_start = false;
+            resumed = e.autosave.Resume(Steps);
+            if (resumed == Autosave::Start::Resumed) Events |= kResumed;
           }
-          PauseForMessage();
-          state = State::Restart;
-        }
-        break;
-
-      case State::Prompt: {
-        prompted = true;
-        KeepStep();
-        sv.PutStr("\n");
-        sv.CountLine();
-        sv.PutStr("\n");
-        e.editor.EditLine();
-        sv.PutStr("\n\n\n");
-        e.matcher.MakeCmd();
-        command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
-                        e.matcher.CmdLength - 1u);
-        e.matcher.EqualWords();
-        sv.ResetPaging();
-        in.MessageShown = 0;
-        state = State::After;
-        command_pending_ = true;
-        const BuiltIn built_in = Recognise(e.matcher);
-        switch (built_in) {
-          case BuiltIn::Save:
-            e.saves.SaveGame();
-            sv.Pause();
-            break;
-          case BuiltIn::Load:
-            e.saves.LoadGame();
-            sv.Pause();
-            break;
-          case BuiltIn::Dir:
-            // The list stays on the screen and the prompt follows it: no new description.
-            sv.ClearScreen();
-            e.saves.ListSaves();
-            state = State::Check;
-            break;
-          case BuiltIn::Del:
-            e.saves.DeleteSave();
-            sv.Pause();
-            break;
-          case BuiltIn::Exit:
-            sv.RestoreVideoMode();
-            sv.ClearScreen();
-            e.loader.ShowInfo("EXIT=");
-            return;
-          case BuiltIn::Restart:
-            step_forced_ = true;
-            state = State::Restart;
-            break;
-          case BuiltIn::Dos:
-            DosShell();
-            break;
-          case BuiltIn::QuickSave:
-            e.saves.QuickSave();
-            sv.Pause();
-            break;
-          case BuiltIn::Undo:
-          case BuiltIn::Redo:
-            if (GameAnswersItself()) break;
-            UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
-            sv.Pause();
-            break;
-          case BuiltIn::None: {
-            // FIRSTDO, then the place's own patterns (where its description left off), then
-            // LASTDO, each only while the one before left the command unhandled.
-            const int32_t place_patterns = r.TextPos;
-            r.TextPos = e.layout.FirstDoPos;
-            if (e.matcher.CompCmd() != 0) {
-              r.TextPos = place_patterns;
-              if (e.matcher.CompCmd() != 0) {
-                r.TextPos = e.layout.LastDoPos;
-                e.matcher.CompCmd();
-              }
-            }
-            break;
-          }
-        }
-        break;
-      }
-
-      case State::After:
-        PauseForMessage();
-        if (in.Dead) {
-          if (command_pending_) step_forced_ = true;
-          state = State::Restart;
-        } else if (in.Won) {
-          state = State::Finale;
-        } else {
+          prompted = false;
           state = State::Describe;
-        }
-        break;
+          break;
 
-      case State::Finale:
-        e.autosave.End();
-        RunExternal('W');
-        sv.RestoreVideoMode();
-        sv.ClearScreen();
-        e.loader.ShowInfo("EXITWIN=");
-        return;
+        case State::Describe:
+          sv.ClearScreen();
+          if (resumed != Autosave::Start::Afresh) {
+            SayHowItStarted(resumed);
+            resumed = Autosave::Start::Afresh;
+          }
+          r.TextPos = e.places.PlacePos;
+          sv.ResetPaging();
+          in.MessageShown = 0;
+          in.CommandInterpreter();
+          state = State::Check;
+          break;
+
+        case State::Check:
+          // After a description Won comes first; after a command (below) Dead does.
+          state = State::Prompt;
+          if (in.Won) {
+            PauseForMessage();
+            state = State::Finale;
+          } else if (in.Dead) {
+            if (!prompted && !in.MessageShown) {
+              e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
+            }
+            Events |= kDied | kRestarted;
+            PauseForMessage();
+            state = State::Restart;
+          }
+          break;
+
+        case State::Prompt: {
+          prompted = true;
+          KeepStep();
+          sv.PutStr("\n");
+          sv.CountLine();
+          sv.PutStr("\n");
+          e.editor.EditLine();
+          ++Turn;
+          sv.PutStr("\n\n\n");
+          e.matcher.MakeCmd();
+          command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
+                          e.matcher.CmdLength - 1u);
+          e.matcher.EqualWords();
+          sv.ResetPaging();
+          in.MessageShown = 0;
+          state = State::After;
+          command_pending_ = true;
+          const BuiltIn built_in = Recognise(e.matcher);
+          switch (built_in) {
+            case BuiltIn::Save:
+              e.saves.SaveGame();
+              sv.Pause();
+              break;
+            case BuiltIn::Load:
+              e.saves.Loaded = 0;
+              e.saves.LoadGame();
+              if (e.saves.Loaded) Events |= kLoaded;
+              sv.Pause();
+              break;
+            case BuiltIn::Dir:
+              // The list stays on the screen and the prompt follows it: no new description.
+              sv.ClearScreen();
+              e.saves.ListSaves();
+              state = State::Check;
+              break;
+            case BuiltIn::Del:
+              e.saves.DeleteSave();
+              sv.Pause();
+              break;
+            case BuiltIn::Exit:
+              sv.RestoreVideoMode();
+              sv.ClearScreen();
+              e.loader.ShowInfo("EXIT=");
+              Playing = false;
+              return;
+            case BuiltIn::Restart:
+              Events |= kRestarted;
+              step_forced_ = true;
+              state = State::Restart;
+              break;
+            case BuiltIn::Dos:
+              DosShell();
+              break;
+            case BuiltIn::QuickSave:
+              e.saves.QuickSave();
+              sv.Pause();
+              break;
+            case BuiltIn::Undo:
+            case BuiltIn::Redo:
+              if (GameAnswersItself()) break;
+              UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
+              sv.Pause();
+              break;
+            case BuiltIn::None: {
+              // FIRSTDO, then the place's own patterns (where its description left off), then
+              // LASTDO, each only while the one before left the command unhandled.
+              const int32_t place_patterns = r.TextPos;
+              r.TextPos = e.layout.FirstDoPos;
+              if (e.matcher.CompCmd() != 0) {
+                r.TextPos = place_patterns;
+                if (e.matcher.CompCmd() != 0) {
+                  r.TextPos = e.layout.LastDoPos;
+                  e.matcher.CompCmd();
+                }
+              }
+              break;
+            }
+          }
+          break;
+        }
+
+        case State::After:
+          PauseForMessage();
+          if (in.Dead) {
+            Events |= kDied | kRestarted;
+            if (command_pending_) step_forced_ = true;
+            state = State::Restart;
+          } else if (in.Won) {
+            state = State::Finale;
+          } else {
+            state = State::Describe;
+          }
+          break;
+
+        case State::Finale:
+          Events |= kWon;
+          WonGame = true;
+          e.autosave.End();
+          RunExternal('W');
+          sv.RestoreVideoMode();
+          sv.ClearScreen();
+          e.loader.ShowInfo("EXITWIN=");
+          Playing = false;
+          return;
+      }
+    } catch (const WaitInterrupted&) {
+      if (!PendingState) throw;
+      TakeUpState();
+      prompted = true;
+      state = State::Describe;
     }
   }
+}
+
+void PlayLoop::TakeUpState() {
+  Interpreter& in = e.interpreter;
+  OutsideState outside = std::move(*PendingState);
+  PendingState.reset();
+  outside.state.Restore(e);
+  Steps.Put(std::move(outside.undo), std::move(outside.redo));
+  Turn = outside.turn;
+  in.Dead = 0;
+  in.Won = 0;
+  in.MessageShown = 0;
+  WonGame = false;
+  at_prompt_ = std::move(outside.state);
+  command_pending_ = false;
+  step_forced_ = false;
+  state_moved_ = true;
 }
 
 void PlayLoop::KeepStep() {
@@ -280,6 +322,7 @@ void PlayLoop::UndoOrRedo(bool undo, uint16_t count) {
   state.Restore(e);
   at_prompt_ = std::move(state);
   state_moved_ = true;
+  Events |= undo ? kUndone : kRedone;
   const std::string steps =
       done > 1 ? std::to_string(done) + " commands" : std::string("a command");
   e.pc.StateMoved(undo ? "UNDO: " + steps + " taken back, to before " + last + "."

@@ -191,4 +191,30 @@ uint16_t Matcher::CompCmd() {
   return 0;
 }
 
+void Matcher::ReadPatternLines(std::vector<std::vector<Pattern>>& lines) {
+  Reader& r = e.reader;
+  Interpreter& in = e.interpreter;
+  const Strings& s = e.strings;
+  if (r.GetTextPos() == 0) return;
+  std::vector<Pattern> line;
+  for (;;) {
+    const uint8_t next = r.GetNonBlank();
+    if (next == '[' || next == kEndOfText) break;
+    r.StepBack();
+    const uint8_t separator = ReadPattern();
+    Pattern pattern;
+    pattern.prefix = pattern_is_prefix_;
+    const uint16_t length =
+        pattern.prefix || s.StrLen == 0 ? s.StrLen : static_cast<uint16_t>(s.StrLen - 1u);
+    pattern.text.assign(s.Str.begin(), s.Str.begin() + length);
+    line.push_back(std::move(pattern));
+    if (separator == ':') {
+      in.RunDry();
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+}
+
 }  // namespace vellumor

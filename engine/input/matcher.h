@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vellumor {
 
@@ -20,6 +22,16 @@ class Matcher {
   void EqualWords();
   // Matches Cmd against the pattern lines from TextPos; 0 when a line handled it, 1 otherwise.
   uint16_t CompCmd();
+
+  // One pattern of a pattern line: a whole command (without its end mark) or a prefix (without
+  // its dot).
+  struct Pattern {
+    std::string text;
+    bool prefix = false;
+  };
+  // Reads the pattern lines from TextPos as CompCmd reads them, matching nothing: each line's
+  // patterns in order, every script passed over dry.
+  void ReadPatternLines(std::vector<std::vector<Pattern>>& lines);
 
   std::array<uint8_t, kCmdSize> Cmd{};
   uint16_t CmdLength = 0;  // the end mark 26 included

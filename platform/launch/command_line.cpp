@@ -8,7 +8,10 @@ namespace {
 std::string Synopsis(const CommandOption& option) {
   std::string text = option.short_name ? std::string(option.short_name) + ", " : "    ";
   text += option.name;
-  if (option.argument) text += std::string(" ") + option.argument;
+  if (option.argument) {
+    text += option.argument_optional ? std::string("[=") + option.argument + "]"
+                                     : std::string(" ") + option.argument;
+  }
   return text;
 }
 
@@ -38,7 +41,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv,
       return parsed;
     }
     std::string argument;
-    if (option->argument) {
+    if (option->argument && option->argument_optional) {
+      if (equals != std::string::npos) argument = word.substr(equals + 1);
+    } else if (option->argument) {
       if (equals != std::string::npos) {
         argument = word.substr(equals + 1);
       } else if (i + 1 < argc) {

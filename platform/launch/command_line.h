@@ -15,6 +15,8 @@ struct CommandOption {
   const char* help;        // one line for --help
   // Called in the order of the command line, with the argument (empty when there is none).
   std::function<void(const std::string& argument)> apply;
+  // The argument may be left out, and is then given only as "--name=ARG" ("--lines=full").
+  bool argument_optional = false;
 };
 
 struct ParsedCommandLine {

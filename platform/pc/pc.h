@@ -115,6 +115,15 @@ class Pc {
   // uses the code page that DOS reports. Not a DOS service: the display's font.
   void SetDisplayCodePage(uint16_t code_page);
 
+  // The host folder that stands for DOS's current directory (empty, the default: the process's
+  // own), and a folder whose files OpenRead also finds when the current one lacks them, as DOS's
+  // APPEND made a folder's data files readable from elsewhere (empty: none). Several Pcs in one
+  // process so play in folders of their own. Not DOS services.
+  void SetFolders(std::string folder, std::string read_folder) {
+    folder_ = std::move(folder);
+    read_folder_ = std::move(read_folder);
+  }
+
   // Find first / find next over the current directory. `pattern` is a DOS pattern such as
   // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.
   // Ordinary files are always found; hidden, system and directory entries only when their
@@ -258,9 +267,13 @@ class Pc {
   // came meanwhile ends the program (ProgramEnd) once the child has ended.
   bool RunChild(const std::string& path, const std::vector<std::string>& argv);
   int AddHandle(int descriptor, std::string path);
+  // The current directory as a host path for open() and opendir().
+  std::string Here() const { return folder_.empty() ? std::string(".") : folder_; }
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
+  std::string folder_;
+  std::string read_folder_;
   std::string state_folder_;
   bool state_scratch_checked_ = false;  // left-over scratch files looked for in the state folder
   TextScreen screen_;
