@@ -135,6 +135,11 @@ const char* vellumor_variables(vellumor_engine* engine) {
   return engine->returned.c_str();
 }
 
+const char* vellumor_scratch(vellumor_engine* engine) {
+  engine->returned = engine->session->Scratch();
+  return engine->returned.c_str();
+}
+
 const char* vellumor_error(vellumor_engine* engine) {
   return engine->error.c_str();
 }

@@ -78,6 +78,7 @@ class Session : private LineChannel {
   bool SetState(const uint8_t* bytes, size_t length, std::string& error);
   std::string StateHash() { return host_.agent().StateHash(); }
   EngineHost& host() { return host_; }
+  const std::string& Scratch() const { return scratch_; }
   Engine& engine() { return *engine_; }
 
  private:

@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libpn
   clang libclang-rt-dev procps frotz valgrind time clang-tidy emscripten chromium firefox-esr)
 # An X server of the tests' own for the window.
 packages+=(xvfb)
+# pytest for the Python package's tests (python/tests), run by the system's python3.
+packages+=(python3-pytest)
 # RE2 for the patterns of vellumor-tool test, found through pkg-config.
 packages+=(libre2-dev pkgconf)
 # Data only, taken without the packages it recommends (they would set up the Linux console):

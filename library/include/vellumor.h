@@ -80,6 +80,9 @@ VELLUMOR_API const char* vellumor_valid_actions(vellumor_engine* engine, int cha
 /* The variables as the protocol's "variables" object. */
 VELLUMOR_API const char* vellumor_variables(vellumor_engine* engine);
 
+/* The folder where this engine writes its saved games (the "scratch" option, or its own). */
+VELLUMOR_API const char* vellumor_scratch(vellumor_engine* engine);
+
 /* What went wrong in the last call that failed on this engine. */
 VELLUMOR_API const char* vellumor_error(vellumor_engine* engine);
 
