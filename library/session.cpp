@@ -163,10 +163,14 @@ std::string Member(const std::string& object, const std::string& name) {
   return object.substr(end, object.find_first_of(",}", end) - end);
 }
 
-Outcome Try(Session& probe, const std::vector<uint8_t>& state, const std::string& command) {
+// `restore`: the probe is put back to `state` first; without it, it is known to be there in
+// everything a command can look at (place and variables; what differs, the history and the undo
+// steps, only keys and built-ins reach).
+Outcome Try(Session& probe, const std::vector<uint8_t>& state, const std::string& command,
+            bool restore) {
   Outcome outcome;
   std::string error;
-  if (!probe.SetState(state.data(), state.size(), error)) return outcome;
+  if (restore && !probe.SetState(state.data(), state.size(), error)) return outcome;
   probe.DropEvents();
   probe.Send("{\"line\":" + JsonString(command) + "}");
   std::string event;
@@ -205,10 +209,13 @@ std::vector<std::string> EngineHost::Changing(const Agent::Actions& found) {
     return probe_ != nullptr;
   };
   if ((probe_ == nullptr || probe_->Ended()) && !fresh_probe()) return found.actions;
-  const Outcome catch_all = Try(*probe_, state, found.unmatched);
+  Outcome last = Try(*probe_, state, found.unmatched, true);
+  const Outcome catch_all = last;
   for (const std::string& action : found.actions) {
     if (probe_->Ended() && !fresh_probe()) return found.actions;
-    const Outcome outcome = Try(*probe_, state, action);
+    const bool restore = !last.ok || last.moved || last.hash != start_hash;
+    const Outcome outcome = Try(*probe_, state, action, restore);
+    last = outcome;
     if (!outcome.ok || !catch_all.ok || outcome.moved || outcome.hash != start_hash ||
         outcome.text != catch_all.text) {
       changing.push_back(action);

@@ -256,7 +256,26 @@ std::vector<std::pair<std::string, int>> Agent::Variables() {
 }
 
 Agent::Actions Agent::ValidActions() {
+  // The pattern lines and the synonyms are the game text's: read once a place.
+  auto known = place_actions_.find(e.places.PlacePos);
+  if (known == place_actions_.end()) {
+    known = place_actions_.emplace(e.places.PlacePos, ReadPlaceActions()).first;
+  }
+  const PlaceActions& place = known->second;
   Actions found;
+  found.actions = place.actions;
+  found.prefixes = place.prefixes;
+  found.unmatched = place.unmatched;
+  const UndoSteps& steps = e.play.Steps;
+  found.builtins = {"DIR", "EXIT", "RESTART"};
+  if (e.saves.LastSaveLength > 0) found.builtins.emplace_back("QUICKSAVE");
+  if (steps.CanUndo() && !place.undo_pattern) found.builtins.emplace_back("UNDO");
+  if (steps.CanRedo() && !place.redo_pattern) found.builtins.emplace_back("REDO");
+  return found;
+}
+
+Agent::PlaceActions Agent::ReadPlaceActions() {
+  PlaceActions found;
   std::vector<std::vector<Matcher::Pattern>> lines;
   {
     KeptScratch kept(e);
@@ -291,7 +310,9 @@ Agent::Actions Agent::ValidActions() {
           if (!pattern.text.empty() && !listed(found.prefixes, pattern.text)) {
             found.prefixes.push_back(pattern.text);
           }
-          continue;
+          // A prefix that ends in a word ("TAKE CAT.") is a command as it stands too; one that
+          // ends in a blank ("LOOK .") wants more words.
+          if (pattern.text.empty() || pattern.text.back() == ' ') continue;
         }
         if (pattern.text.empty() || pattern.text.size() + 1 > Matcher::kCmdSize) continue;
         // The command as the player would type it, through the synonyms.
@@ -315,11 +336,8 @@ Agent::Actions Agent::ValidActions() {
         break;
       }
     }
-    const UndoSteps& steps = e.play.Steps;
-    found.builtins = {"DIR", "EXIT", "RESTART"};
-    if (e.saves.LastSaveLength > 0) found.builtins.emplace_back("QUICKSAVE");
-    if (steps.CanUndo() && !whole_pattern_equal("UNDO")) found.builtins.emplace_back("UNDO");
-    if (steps.CanRedo() && !whole_pattern_equal("REDO")) found.builtins.emplace_back("REDO");
+    found.undo_pattern = whole_pattern_equal("UNDO");
+    found.redo_pattern = whole_pattern_equal("REDO");
     for (int n = 0;; ++n) {
       const std::string command = "ZQX" + std::to_string(n);
       std::memcpy(m.Cmd.data(), command.data(), command.size());

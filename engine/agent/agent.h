@@ -45,14 +45,25 @@ class Agent {
     std::string unmatched;
   };
   // The commands a player can type here: for each pattern line of [FIRSTDO], the current place
-  // and [LASTDO], in the order they are tried, the first whole pattern as written whose command
-  // (after the synonyms) the line takes and no built-in does; each once. Needs the play loop
-  // to be under way.
+  // and [LASTDO], in the order they are tried, the first pattern as written (a whole pattern, or
+  // a prefix that ends in a word, as it stands) whose command, after the synonyms, the line
+  // takes and no built-in does; each once. Needs the play loop to be under way.
   Actions ValidActions();
 
  private:
+  // The part of ValidActions that follows from the game text alone, for a place.
+  struct PlaceActions {
+    std::vector<std::string> actions;
+    std::vector<std::string> prefixes;
+    std::string unmatched;
+    bool undo_pattern = false;  // the game has a whole pattern UNDO (REDO) here
+    bool redo_pattern = false;
+  };
+  PlaceActions ReadPlaceActions();
+
   Engine& e;
   std::unordered_map<int32_t, std::string> place_names_;
+  std::unordered_map<int32_t, PlaceActions> place_actions_;
 };
 
 }  // namespace vellumor
