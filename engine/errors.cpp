@@ -8,6 +8,7 @@ void Errors::ReportError(const char* where, const char* what, uint16_t severity,
                          ReportCause cause) {
   // A report raised by a routine that the report itself calls (the reader, while counting
   // lines) is dropped.
+  ++Reports;
   if (InError || Quiet) return;
   e.syntax.ProgressDots = 0;
   InError = 1;

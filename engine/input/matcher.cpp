@@ -109,6 +109,41 @@ void Matcher::Substitute(bool& allowed) {
 
 void Matcher::EqualWords() {
   if (e.layout.EqualWordsPos == 0) return;
+  Reader& r = e.reader;
+  Strings& s = e.strings;
+  // A game text opened anew may say other synonyms.
+  if (known_generation_ != r.FileGeneration || known_length_ != r.TextLength) {
+    known_rewrites_.clear();
+    known_generation_ = r.FileGeneration;
+    known_length_ = r.TextLength;
+  }
+  std::string typed(reinterpret_cast<const char*>(Cmd.data()), CmdLength);
+  if (const auto known = known_rewrites_.find(typed); known != known_rewrites_.end()) {
+    const KnownRewrite& k = known->second;
+    Cmd = k.cmd;
+    CmdLength = k.cmd_length;
+    r.LastChar = k.last_char;
+    std::copy(k.str.begin(), k.str.end(), s.Str.begin());
+    s.StrLen = static_cast<uint16_t>(k.str.size());
+    std::copy(k.str2.begin(), k.str2.end(), s.Str2.begin());
+    s.Str2Len = static_cast<uint16_t>(k.str2.size());
+    return;
+  }
+  const uint32_t reports = e.errors.Reports;
+  RewriteThroughSynonyms();
+  // A scan that reported something is done again each time, reports and all.
+  if (e.errors.Reports != reports) return;
+  constexpr size_t kMostKnown = 4096;
+  if (known_rewrites_.size() >= kMostKnown) known_rewrites_.clear();
+  KnownRewrite& k = known_rewrites_[std::move(typed)];
+  k.cmd = Cmd;
+  k.cmd_length = CmdLength;
+  k.last_char = r.LastChar;
+  k.str.assign(s.Str.begin(), s.Str.begin() + s.StrLen);
+  k.str2.assign(s.Str2.begin(), s.Str2.begin() + s.Str2Len);
+}
+
+void Matcher::RewriteThroughSynonyms() {
   bool allowed = SubstitutionAllowed();
   Reader& r = e.reader;
   const int32_t kept_position = r.GetTextPos();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vellumor {
@@ -41,6 +42,21 @@ class Matcher {
   uint16_t WholePatternsOnly = 0;
 
  private:
+  // The synonym scan itself, without what EqualWords remembers.
+  void RewriteThroughSynonyms();
+  // What the synonym scan left for a command: it depends on the command and the game text
+  // alone, and every turn scans the whole section again.
+  struct KnownRewrite {
+    std::array<uint8_t, kCmdSize> cmd{};
+    uint16_t cmd_length = 0;
+    uint8_t last_char = 0;  // the reader's LastChar as the scan left it
+    std::vector<uint8_t> str;
+    std::vector<uint8_t> str2;
+  };
+  std::unordered_map<std::string, KnownRewrite> known_rewrites_;
+  uint32_t known_generation_ = 0;
+  uint32_t known_length_ = 0;
+
   // False once Cmd is SAVE, LOAD or DEL with a name behind it.
   bool SubstitutionAllowed() const;
   // Reads one item of a synonym line into Str2 (the replacement) or Str (an alternative);

@@ -181,6 +181,33 @@ TEST(Matcher, EqualWordsReportsAnOpenItem) {
   }
 }
 
+TEST(Matcher, EqualWordsAgainLeavesWhatTheFirstScanLeftAndReportsAgain) {
+  Matching m("[EQUALWORDS]\r\nNORTH=N=GO NORTH;\r\nLAMP=THE LAMP;\r\n[NEXT]\r\n");
+  std::vector<std::string> left;
+  for (int i = 0; i < 2; ++i) {
+    m.SetCmd("go n the lamp");
+    m.e.strings.ClearStr();
+    m.e.strings.ClearStr2();
+    m.e.reader.LastChar = 'x';
+    m.e.matcher.EqualWords();
+    const Strings& s = m.e.strings;
+    left.push_back(m.CmdText() + "|" + std::string(s.Str.begin(), s.Str.begin() + s.StrLen) + "|" +
+                   std::string(s.Str2.begin(), s.Str2.begin() + s.Str2Len) + "|" +
+                   std::to_string(m.e.reader.LastChar));
+  }
+  // The scan ends on the "[" of the next section.
+  EXPECT_EQ(left[0], "NORTH LAMP|THE LAMP|LAMP|" + std::to_string('['));
+  EXPECT_EQ(left[1], left[0]);
+
+  Matching open("[EQUALWORDS]\r\nFOO=BAR");
+  for (int i = 0; i < 2; ++i) {
+    open.SetCmd("bar");
+    open.e.matcher.EqualWords();
+    EXPECT_EQ(open.CmdText(), "FOO");
+  }
+  EXPECT_EQ(open.reports.messages, Reports(2, "Unexpected end of part."));
+}
+
 // The section [FIRSTDO] holding `lines`, TextPos on its first line; the scripts show texts, so
 // what was printed tells which pattern ran.
 struct Patterns : Matching {
