@@ -43,10 +43,10 @@ class Fiber {
   bool running_ = false;
   bool done_ = false;
   std::exception_ptr error_;
-  // AddressSanitizer's bookkeeping of the stack being left.
-  void* fake_stack_ = nullptr;
-  const void* caller_bottom_ = nullptr;
-  size_t caller_size_ = 0;
+  // AddressSanitizer's bookkeeping of the stack being left (in a sanitizer build only).
+  [[maybe_unused]] void* fake_stack_ = nullptr;
+  [[maybe_unused]] const void* caller_bottom_ = nullptr;
+  [[maybe_unused]] size_t caller_size_ = 0;
 };
 
 }  // namespace vellumor

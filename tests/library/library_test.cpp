@@ -1,5 +1,6 @@
 // libvellumor through its C header, as another program links it: engines side by side in one
 // process, the state taken and put back, the valid actions, and what it refuses.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -158,6 +159,35 @@ TEST(Library, ValidActionsComeInTheOrderTheyAreTriedAndChangesLeavesOutTheCatchA
   EXPECT_EQ(vellumor_valid_actions(game.get(), 1), changing);
   // Asking changed nothing.
   EXPECT_NE(game.Type("n").find("Ring place 3."), std::string::npos);
+}
+
+TEST(Library, SavedGamesGoToTheScratchFolderAloneWhichCloseRemoves) {
+  Ring ring;
+  std::string scratch;
+  {
+    Engine game(ring.dir.path());
+    game.Type("n");
+    EXPECT_NE(game.Type("save here").find("\"wait\":\"command\""), std::string::npos);
+    scratch = vellumor_scratch(game.get());
+    EXPECT_NE(scratch, ring.dir.path());
+    game.Type("s");
+    EXPECT_NE(game.Type("load here").find("\"place\":\"R1\",\"turn\":4,\"events\":[\"loaded\"]"),
+              std::string::npos);
+    // Another engine of the same game has saved games of its own.
+    Engine other(ring.dir.path());
+    EXPECT_EQ(other.Type("load here").find("\"loaded\""), std::string::npos);
+  }
+  for (const std::string& folder : {ring.dir.path(), scratch}) {
+    bool any_save = false;
+    if (DIR* entries = opendir(folder.c_str())) {
+      while (const dirent* entry = readdir(entries)) {
+        any_save = any_save || std::string(entry->d_name).find(".TSG") != std::string::npos;
+      }
+      closedir(entries);
+    }
+    EXPECT_FALSE(any_save) << folder;
+  }
+  EXPECT_EQ(opendir(scratch.c_str()), nullptr) << "the scratch folder is gone";
 }
 
 TEST(Library, NamesWhatCannotBeOpened) {
