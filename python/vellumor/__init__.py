@@ -10,6 +10,7 @@ docs/agents.md tells all of it.
 
 import base64
 import json
+import marshal
 import multiprocessing
 import os
 import re
@@ -312,11 +313,16 @@ class Env:
         self._last_info = dict(kept["info"])
 
 
+_ERRORS = {"ValueError": ValueError, "TypeError": TypeError, "VellumorError": VellumorError}
+
+
 def _worker(connection, game, max_steps):
+    # Messages are marshal's bytes: a step's results are plain values, and marshal is the
+    # quickest way to pass them.
     env = Env(game, max_steps=max_steps)
     try:
         while True:
-            name, args = connection.recv()
+            name, args = marshal.loads(connection.recv_bytes())
             if name == "close":
                 break
             try:
@@ -330,9 +336,10 @@ def _worker(connection, game, max_steps):
                         result = (observation, result[1], result[2], result[3], info)
                 else:
                     result = getattr(env, name)(*args)
-                connection.send((True, result))
+                connection.send_bytes(marshal.dumps((True, result)))
             except Exception as error:  # handed to the caller
-                connection.send((False, error))
+                kind = type(error).__name__
+                connection.send_bytes(marshal.dumps((False, (kind, str(error)))))
     finally:
         env.close()
         connection.close()
@@ -360,13 +367,17 @@ class VectorEnv:
 
     def _all(self, name, per_env_args):
         for connection, args in zip(self._connections, per_env_args):
-            connection.send((name, args))
+            connection.send_bytes(marshal.dumps((name, tuple(args))))
         results = []
+        failed = None
         for connection in self._connections:
-            ok, result = connection.recv()
-            if not ok:
-                raise result
-            results.append(result)
+            ok, result = marshal.loads(connection.recv_bytes())
+            if ok:
+                results.append(result)
+            elif failed is None:
+                failed = _ERRORS.get(result[0], RuntimeError)(result[1])
+        if failed is not None:
+            raise failed
         return results
 
     def reset(self, seed=None):
@@ -386,7 +397,7 @@ class VectorEnv:
     def close(self):
         for connection in self._connections:
             try:
-                connection.send(("close", ()))
+                connection.send_bytes(marshal.dumps(("close", ())))
             except OSError:
                 pass
         for process in self._processes:

@@ -23,7 +23,7 @@ std::string Game() {
          "[VARIABLES]\r\nKEY=0\r\n"
          "[Hall]\r\n{ M (A hall.) }\r\n"
          "TAKE KEY: I (KEY) M (You have it.) E { L KEY = 1 M (Taken.) }\r\n"
-         "S: G Pit\r\nN: I (KEY) G End E M (Locked.)\r\n"
+         "S: G Pit\r\nN: I (KEY) G End E M (Locked.)\r\nBAD: G Nowhere\r\n"
          "[Pit]\r\n{ M (You fall.) D }\r\n"
          "[End]\r\n{ M (Outside.) W }\r\n";
 }
@@ -117,11 +117,25 @@ TEST(JsonVersion2, AStateTakenIsPutBackAndAStrangeOneIsRefused) {
   EXPECT_NE(second.objects[5].find("\"won\":true"), std::string::npos) << second.objects[5];
 }
 
+TEST(JsonVersion2, AStatePutInAtAnErrorReportLeavesLaterReportsShown) {
+  const Played first = Play("{\"get\":\"state\"}\n");
+  ASSERT_GE(first.objects.size(), 2u);
+  const std::string state = StringMember(first.objects[1], "state");
+  const Played played = Play("{\"line\":\"bad\"}\n{\"set\":\"state\",\"value\":\"" + state +
+                             "\"}\n{\"line\":\"bad\"}\n");
+  ASSERT_EQ(played.objects.size(), 5u) << played.objects.back();
+  EXPECT_NE(played.objects[1].find("\"wait\":\"choice\""), std::string::npos) << played.objects[1];
+  EXPECT_NE(played.objects[1].find("Position not found."), std::string::npos);
+  EXPECT_NE(played.objects[2].find("\"wait\":\"command\""), std::string::npos) << played.objects[2];
+  EXPECT_NE(played.objects[3].find("\"wait\":\"choice\""), std::string::npos) << played.objects[3];
+  EXPECT_NE(played.objects[3].find("Position not found."), std::string::npos);
+}
+
 TEST(JsonVersion2, AnswersTheValidActions) {
   const Played played = Play("{\"get\":\"actions\"}\n{\"get\":\"actions\",\"changes\":true}\n");
   ASSERT_GE(played.objects.size(), 3u);
   const std::string expected =
-      "{\"version\":2,\"event\":\"actions\",\"actions\":[\"TAKE KEY\",\"S\",\"N\"],"
+      "{\"version\":2,\"event\":\"actions\",\"actions\":[\"TAKE KEY\",\"S\",\"N\",\"BAD\"],"
       "\"builtins\":[\"DIR\",\"EXIT\",\"RESTART\"],\"prefixes\":[\"SAVE \",\"LOAD \",\"DEL \"]}";
   EXPECT_EQ(played.objects[1], expected);
   EXPECT_EQ(played.objects[2], expected) << "every one of them says something of its own";
