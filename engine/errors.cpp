@@ -12,13 +12,15 @@ void Errors::ReportError(const char* where, const char* what, uint16_t severity,
   if (InError || Quiet) return;
   e.syntax.ProgressDots = 0;
   InError = 1;
-  // Also when the wait for the answer is broken off (a program puts another state in, the end
-  // of the input), so that later reports are shown.
-  struct Done {
-    uint16_t& in_error;
-    ~Done() { in_error = 0; }
-  } done{InError};
-  policy_->Report(e, where, what, severity, cause);
+  try {
+    policy_->Report(e, where, what, severity, cause);
+  } catch (const WaitInterrupted&) {
+    // The wait for the answer was broken off (a program put another state in): the game goes
+    // on, and later reports are shown.
+    InError = 0;
+    throw;
+  }
+  InError = 0;
 }
 
 void InteractiveReportPolicy::Report(Engine& e, const char* where, const char* what,
