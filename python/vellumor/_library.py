@@ -28,7 +28,9 @@ def _candidates():
     # An installation: beside this package's prefix, then where the system looks.
     multiarch = sysconfig.get_config_var("MULTIARCH")
     folders = ["lib", "lib64"] + ([os.path.join("lib", multiarch)] if multiarch else [])
-    for prefix in (sys.prefix, "/usr/local", "/usr"):
+    # The installation this package came with: PREFIX/share/vellumor/python/vellumor.
+    own_prefix = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(here))))
+    for prefix in (own_prefix, sys.prefix, "/usr/local", "/usr"):
         for lib in folders:
             for name in _NAMES:
                 yield os.path.join(prefix, lib, name)
