@@ -62,173 +62,181 @@ bool PlayLoop::IsBuiltIn(const Matcher& m, bool& undo_or_redo) {
 }
 
 void PlayLoop::PlayGame() {
+  Playing = true;
+  bool taken_up = false;
+  for (;;) {
+    try {
+      Play(taken_up);
+      Playing = false;
+      return;
+    } catch (const WaitInterrupted&) {
+      // A program put another state in while the game waited for a key.
+      if (!PendingState) throw;
+      TakeUpState();
+      taken_up = true;
+    }
+  }
+}
+
+void PlayLoop::Play(bool taken_up) {
   Services& sv = e.services;
   Interpreter& in = e.interpreter;
   Reader& r = e.reader;
   enum class State { Restart, Describe, Check, Prompt, After, Finale };
 
-  sv.ClearScreen();
-  State state = State::Restart;
+  if (!taken_up) sv.ClearScreen();
+  // A state taken up is described at once, as after LOAD.
+  State state = taken_up ? State::Describe : State::Restart;
   // Whether the player has had the prompt since the last start: a start place whose description
   // ends the life at once, without a message to pause for, would restart for ever without a key.
-  bool prompted = false;
+  bool prompted = taken_up;
   // The autosave is looked at once, at the first start; its line stands above the first place.
-  bool first_start = true;
+  bool first_start = !taken_up;
   Autosave::Start resumed = Autosave::Start::Afresh;
-  Playing = true;
   for (;;) {
-    try {
-      switch (state) {
-        case State::Restart:
-          e.places.ResetGame();
-          if (first_start) {
-            first_start = false;
-            resumed = e.autosave.Resume(Steps);
-            if (resumed == Autosave::Start::Resumed) Events |= kResumed;
-          }
-          prompted = false;
-          state = State::Describe;
-          break;
-
-        case State::Describe:
-          sv.ClearScreen();
-          if (resumed != Autosave::Start::Afresh) {
-            SayHowItStarted(resumed);
-            resumed = Autosave::Start::Afresh;
-          }
-          r.TextPos = e.places.PlacePos;
-          sv.ResetPaging();
-          in.MessageShown = 0;
-          in.CommandInterpreter();
-          state = State::Check;
-          break;
-
-        case State::Check:
-          // After a description Won comes first; after a command (below) Dead does.
-          state = State::Prompt;
-          if (in.Won) {
-            PauseForMessage();
-            state = State::Finale;
-          } else if (in.Dead) {
-            if (!prompted && !in.MessageShown) {
-              e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
-            }
-            Events |= kDied | kRestarted;
-            PauseForMessage();
-            state = State::Restart;
-          }
-          break;
-
-        case State::Prompt: {
-          prompted = true;
-          KeepStep();
-          sv.PutStr("\n");
-          sv.CountLine();
-          sv.PutStr("\n");
-          e.editor.EditLine();
-          ++Turn;
-          sv.PutStr("\n\n\n");
-          e.matcher.MakeCmd();
-          command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
-                          e.matcher.CmdLength - 1u);
-          e.matcher.EqualWords();
-          sv.ResetPaging();
-          in.MessageShown = 0;
-          state = State::After;
-          command_pending_ = true;
-          const BuiltIn built_in = Recognise(e.matcher);
-          switch (built_in) {
-            case BuiltIn::Save:
-              e.saves.SaveGame();
-              sv.Pause();
-              break;
-            case BuiltIn::Load:
-              e.saves.Loaded = 0;
-              e.saves.LoadGame();
-              if (e.saves.Loaded) Events |= kLoaded;
-              sv.Pause();
-              break;
-            case BuiltIn::Dir:
-              // The list stays on the screen and the prompt follows it: no new description.
-              sv.ClearScreen();
-              e.saves.ListSaves();
-              state = State::Check;
-              break;
-            case BuiltIn::Del:
-              e.saves.DeleteSave();
-              sv.Pause();
-              break;
-            case BuiltIn::Exit:
-              sv.RestoreVideoMode();
-              sv.ClearScreen();
-              e.loader.ShowInfo("EXIT=");
-              Playing = false;
-              return;
-            case BuiltIn::Restart:
-              Events |= kRestarted;
-              step_forced_ = true;
-              state = State::Restart;
-              break;
-            case BuiltIn::Dos:
-              DosShell();
-              break;
-            case BuiltIn::QuickSave:
-              e.saves.QuickSave();
-              sv.Pause();
-              break;
-            case BuiltIn::Undo:
-            case BuiltIn::Redo:
-              if (GameAnswersItself()) break;
-              UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
-              sv.Pause();
-              break;
-            case BuiltIn::None: {
-              // FIRSTDO, then the place's own patterns (where its description left off), then
-              // LASTDO, each only while the one before left the command unhandled.
-              const int32_t place_patterns = r.TextPos;
-              r.TextPos = e.layout.FirstDoPos;
-              if (e.matcher.CompCmd() != 0) {
-                r.TextPos = place_patterns;
-                if (e.matcher.CompCmd() != 0) {
-                  r.TextPos = e.layout.LastDoPos;
-                  e.matcher.CompCmd();
-                }
-              }
-              break;
-            }
-          }
-          break;
+    switch (state) {
+      case State::Restart:
+        e.places.ResetGame();
+        if (first_start) {
+          first_start = false;
+          resumed = e.autosave.Resume(Steps);
+          if (resumed == Autosave::Start::Resumed) Events |= kResumed;
         }
+        prompted = false;
+        state = State::Describe;
+        break;
 
-        case State::After:
+      case State::Describe:
+        sv.ClearScreen();
+        if (resumed != Autosave::Start::Afresh) {
+          SayHowItStarted(resumed);
+          resumed = Autosave::Start::Afresh;
+        }
+        r.TextPos = e.places.PlacePos;
+        sv.ResetPaging();
+        in.MessageShown = 0;
+        in.CommandInterpreter();
+        state = State::Check;
+        break;
+
+      case State::Check:
+        // After a description Won comes first; after a command (below) Dead does.
+        state = State::Prompt;
+        if (in.Won) {
           PauseForMessage();
-          if (in.Dead) {
-            Events |= kDied | kRestarted;
-            if (command_pending_) step_forced_ = true;
-            state = State::Restart;
-          } else if (in.Won) {
-            state = State::Finale;
-          } else {
-            state = State::Describe;
+          state = State::Finale;
+        } else if (in.Dead) {
+          if (!prompted && !in.MessageShown) {
+            e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
           }
-          break;
+          Events |= kDied | kRestarted;
+          PauseForMessage();
+          state = State::Restart;
+        }
+        break;
 
-        case State::Finale:
-          Events |= kWon;
-          WonGame = true;
-          e.autosave.End();
-          RunExternal('W');
-          sv.RestoreVideoMode();
-          sv.ClearScreen();
-          e.loader.ShowInfo("EXITWIN=");
-          Playing = false;
-          return;
+      case State::Prompt: {
+        prompted = true;
+        KeepStep();
+        sv.PutStr("\n");
+        sv.CountLine();
+        sv.PutStr("\n");
+        e.editor.EditLine();
+        ++Turn;
+        sv.PutStr("\n\n\n");
+        e.matcher.MakeCmd();
+        command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
+                        e.matcher.CmdLength - 1u);
+        e.matcher.EqualWords();
+        sv.ResetPaging();
+        in.MessageShown = 0;
+        state = State::After;
+        command_pending_ = true;
+        const BuiltIn built_in = Recognise(e.matcher);
+        switch (built_in) {
+          case BuiltIn::Save:
+            e.saves.SaveGame();
+            sv.Pause();
+            break;
+          case BuiltIn::Load:
+            e.saves.Loaded = 0;
+            e.saves.LoadGame();
+            if (e.saves.Loaded) Events |= kLoaded;
+            sv.Pause();
+            break;
+          case BuiltIn::Dir:
+            // The list stays on the screen and the prompt follows it: no new description.
+            sv.ClearScreen();
+            e.saves.ListSaves();
+            state = State::Check;
+            break;
+          case BuiltIn::Del:
+            e.saves.DeleteSave();
+            sv.Pause();
+            break;
+          case BuiltIn::Exit:
+            sv.RestoreVideoMode();
+            sv.ClearScreen();
+            e.loader.ShowInfo("EXIT=");
+            return;
+          case BuiltIn::Restart:
+            Events |= kRestarted;
+            step_forced_ = true;
+            state = State::Restart;
+            break;
+          case BuiltIn::Dos:
+            DosShell();
+            break;
+          case BuiltIn::QuickSave:
+            e.saves.QuickSave();
+            sv.Pause();
+            break;
+          case BuiltIn::Undo:
+          case BuiltIn::Redo:
+            if (GameAnswersItself()) break;
+            UndoOrRedo(built_in == BuiltIn::Undo, StepCount(e.matcher));
+            sv.Pause();
+            break;
+          case BuiltIn::None: {
+            // FIRSTDO, then the place's own patterns (where its description left off), then
+            // LASTDO, each only while the one before left the command unhandled.
+            const int32_t place_patterns = r.TextPos;
+            r.TextPos = e.layout.FirstDoPos;
+            if (e.matcher.CompCmd() != 0) {
+              r.TextPos = place_patterns;
+              if (e.matcher.CompCmd() != 0) {
+                r.TextPos = e.layout.LastDoPos;
+                e.matcher.CompCmd();
+              }
+            }
+            break;
+          }
+        }
+        break;
       }
-    } catch (const WaitInterrupted&) {
-      if (!PendingState) throw;
-      TakeUpState();
-      prompted = true;
-      state = State::Describe;
+
+      case State::After:
+        PauseForMessage();
+        if (in.Dead) {
+          Events |= kDied | kRestarted;
+          if (command_pending_) step_forced_ = true;
+          state = State::Restart;
+        } else if (in.Won) {
+          state = State::Finale;
+        } else {
+          state = State::Describe;
+        }
+        break;
+
+      case State::Finale:
+        Events |= kWon;
+        WonGame = true;
+        e.autosave.End();
+        RunExternal('W');
+        sv.RestoreVideoMode();
+        sv.ClearScreen();
+        e.loader.ShowInfo("EXITWIN=");
+        return;
     }
   }
 }

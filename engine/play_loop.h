@@ -70,6 +70,8 @@ class PlayLoop {
   // Whether FIRSTDO, the place or LASTDO has a pattern equal to the whole command, and if so,
   // the answer of the game.
   bool GameAnswersItself();
+  // The loop itself, from the start, or from the description of a state taken up.
+  void Play(bool taken_up);
   // Takes up PendingState.
   void TakeUpState();
   // The line above the first place: resumed, or the autosave set aside.
