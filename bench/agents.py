@@ -148,7 +148,18 @@ def main():
         fresh.valid_actions()
         cold = time.perf_counter() - start
         fresh.close()
-        results.add("valid_actions(), first call in %s (%d actions)" % (place, most), cold * 1e3, "ms", "<= 1", cold <= 1e-3)
+        results.add("valid_actions(), first call of a run, in %s (%d actions)" % (place, most), cold * 1e3, "ms", "<= 1", cold <= 1e-3)
+        # The first call in the place of an engine that has answered elsewhere already (the
+        # synonyms of [FIRSTDO]'s and [LASTDO]'s commands are known by then).
+        fresh = vellumor.Env(demo)
+        fresh.step("w")
+        fresh.valid_actions()
+        fresh.set_state(env.get_state())
+        start = time.perf_counter()
+        fresh.valid_actions()
+        later = time.perf_counter() - start
+        fresh.close()
+        results.add("valid_actions(), first call there after another place", later * 1e3, "ms", "<= 1", later <= 1e-3)
         warm = timed(env.valid_actions, 200)
         results.add("valid_actions(), later calls there", warm * 1e3, "ms", "<= 1", warm <= 1e-3)
         changes = timed(lambda: env.valid_actions(changes=True), 10)
