@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/include/vellumor.h"
@@ -104,6 +105,28 @@ TEST(Library, TwoEnginesPlayingDifferentGamesAtOnceDoNotDisturbEachOther) {
   EXPECT_NE(demo_alone[1].find("You take the lantern"), std::string::npos);
   EXPECT_NE(ring_alone[2].find("\"place\":\"R2\""), std::string::npos);
   EXPECT_NE(ring_alone[7].find("\"place\":\"R2\""), std::string::npos);
+}
+
+TEST(Library, EnginesOnThreadsOfTheirOwnPlayAsEachAlone) {
+  Ring ring;
+  auto play = [](const std::string& game, const std::vector<std::string>& commands) {
+    std::vector<std::string> seen;
+    Engine engine(game);
+    for (int round = 0; round < 20; ++round) {
+      for (const auto& command : commands) seen.push_back(engine.Type(command));
+      engine.Type("restart");
+    }
+    return seen;
+  };
+  const auto demo_alone = play(VELLUMOR_DEMO_DIR, kDemoCommands);
+  const auto ring_alone = play(ring.dir.path(), kRingCommands);
+  std::vector<std::string> demo_threaded, ring_threaded;
+  std::thread demo([&] { demo_threaded = play(VELLUMOR_DEMO_DIR, kDemoCommands); });
+  std::thread game([&] { ring_threaded = play(ring.dir.path(), kRingCommands); });
+  demo.join();
+  game.join();
+  EXPECT_EQ(demo_threaded, demo_alone);
+  EXPECT_EQ(ring_threaded, ring_alone);
 }
 
 TEST(Library, AStatePutBackPlaysOnAsTheOriginal) {
