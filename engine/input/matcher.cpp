@@ -114,6 +114,8 @@ void Matcher::EqualWords() {
   // A game text opened anew may say other synonyms.
   if (known_generation_ != r.FileGeneration || known_length_ != r.TextLength) {
     known_rewrites_.clear();
+    synonyms_.clear();
+    synonyms_known_ = false;
     known_generation_ = r.FileGeneration;
     known_length_ = r.TextLength;
   }
@@ -144,19 +146,40 @@ void Matcher::EqualWords() {
 }
 
 void Matcher::RewriteThroughSynonyms() {
-  bool allowed = SubstitutionAllowed();
   Reader& r = e.reader;
+  Strings& s = e.strings;
+  bool allowed = SubstitutionAllowed();
+  if (synonyms_known_) {
+    // The section as the first scan read it: the same items in the same order, the same
+    // substitutions, the same buffers and last character left behind.
+    for (const SynonymLine& line : synonyms_) {
+      std::copy(line.replacement.begin(), line.replacement.end(), s.Str2.begin());
+      s.Str2Len = static_cast<uint16_t>(line.replacement.size());
+      for (const auto& alternative : line.alternatives) {
+        std::copy(alternative.begin(), alternative.end(), s.Str.begin());
+        s.StrLen = static_cast<uint16_t>(alternative.size());
+        Substitute(allowed);
+      }
+    }
+    r.LastChar = synonyms_last_char_;
+    return;
+  }
+  const uint32_t reports = e.errors.Reports;
+  std::vector<SynonymLine> read;
   const int32_t kept_position = r.GetTextPos();
   r.SetTextPos(e.layout.EqualWordsPos);
   for (;;) {
-    e.strings.ClearStr2();
+    s.ClearStr2();
     uint8_t end = ReadItem(true, false);
+    read.emplace_back();
+    read.back().replacement.assign(s.Str2.begin(), s.Str2.begin() + s.Str2Len);
     // Every read past the end of the file meets the end mark again: reading on for more
     // alternatives would only report the same end without end, so the section ends after the
     // one report.
     while (end != kEndOfText) {
-      e.strings.ClearStr();
+      s.ClearStr();
       end = ReadItem(false, true);
+      read.back().alternatives.emplace_back(s.Str.begin(), s.Str.begin() + s.StrLen);
       Substitute(allowed);
       if (end == ';') break;
     }
@@ -166,6 +189,12 @@ void Matcher::RewriteThroughSynonyms() {
     if (next == '[' || next == kEndOfText) break;
   }
   r.SetTextPos(kept_position);
+  // A section read without a report reads the same for every command.
+  if (e.errors.Reports == reports) {
+    synonyms_ = std::move(read);
+    synonyms_last_char_ = r.LastChar;
+    synonyms_known_ = true;
+  }
 }
 
 uint8_t Matcher::ReadPattern() {

@@ -54,6 +54,15 @@ class Matcher {
     std::vector<uint8_t> str2;
   };
   std::unordered_map<std::string, KnownRewrite> known_rewrites_;
+  // The synonym lines as the scan read them (each replacement and its alternatives, as the
+  // scan's Str2 and Str held them), once a scan has read the section without a report.
+  struct SynonymLine {
+    std::vector<uint8_t> replacement;
+    std::vector<std::vector<uint8_t>> alternatives;
+  };
+  std::vector<SynonymLine> synonyms_;
+  bool synonyms_known_ = false;
+  uint8_t synonyms_last_char_ = 0;
   uint32_t known_generation_ = 0;
   uint32_t known_length_ = 0;
 
