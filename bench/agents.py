@@ -188,6 +188,24 @@ def main():
         results.add("VectorEnv, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
         n *= 2
 
+    print("VectorEnv on the demo (dearer steps)")
+    demo_commands = ["look", "w", "e", "n", "s", "examine fountain", "take lantern", "inventory"]
+    one = None
+    n = 1
+    while n <= min(cores, 8):
+        steps = 1500
+        with vellumor.VectorEnv(demo, n) as envs:
+            envs.reset()
+            chance = random.Random(n)
+            start = time.perf_counter()
+            for i in range(steps):
+                envs.step([chance.choice(demo_commands) for _ in range(n)])
+            rate = n * steps / (time.perf_counter() - start)
+        one = one or rate
+        ok = rate >= 0.7 * n * one if n > 1 else None
+        results.add("VectorEnv on the demo, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
+        n *= 2
+
     if not args.no_bfs:
         print("breadth-first search of the demo")
         import bfs
