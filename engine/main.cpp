@@ -18,9 +18,9 @@ struct Choices {
   bool version = false;
   bool no_effects = false;
   bool allow_shell = false;
+  std::string bad_value;  // what is wrong with an option's value, or empty
   bool autosave = false;
   bool fresh = false;
-  std::string bad_json;  // what is wrong with the value of --json, or empty
 };
 
 // Every option of the engine's command line. Most of them choose through the environment, so
@@ -49,7 +49,7 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
          if (value == "1") {
            vellumor::SetEnvironment("VELLUMOR_JSON", "1");
          } else if (!value.empty() && value != "2") {
-           choices.bad_json = "--json takes 1 or 2, not " + value + " (try --help)";
+           choices.bad_value = "--json takes 1 or 2, not " + value + " (try --help)";
          }
        },
        true},
@@ -158,9 +158,9 @@ int main(int argc, char** argv) {
   Choices choices;
   const auto options = Options(choices);
   const vellumor::ParsedCommandLine parsed = vellumor::ParseCommandLine(argc, argv, options);
-  if (!parsed.error.empty() || !choices.bad_json.empty()) {
+  if (!parsed.error.empty() || !choices.bad_value.empty()) {
     std::fprintf(stderr, "vellumor: %s\n",
-                 (parsed.error.empty() ? choices.bad_json : parsed.error).c_str());
+                 (parsed.error.empty() ? choices.bad_value : parsed.error).c_str());
     return 2;
   }
   if (choices.help) {

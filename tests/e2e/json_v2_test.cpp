@@ -131,6 +131,14 @@ TEST(JsonVersion2, AStatePutInAtAnErrorReportLeavesLaterReportsShown) {
   EXPECT_NE(played.objects[3].find("Position not found."), std::string::npos);
 }
 
+TEST(JsonVersion2, OnlyVersionsOneAndTwoAreSpoken) {
+  TempDir dir;
+  const auto run = RunProgram("vellumor", {"--json=3"}, dir.path(), "");
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.err.find("--json takes 1 or 2, not 3"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
 TEST(JsonVersion2, AnswersTheValidActions) {
   const Played played = Play("{\"get\":\"actions\"}\n{\"get\":\"actions\",\"changes\":true}\n");
   ASSERT_GE(played.objects.size(), 3u);
