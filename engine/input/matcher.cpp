@@ -82,9 +82,11 @@ void Matcher::Substitute(bool& allowed) {
   const int rep_len = s.Str2Len;
   for (int i = 0; i + alt_len < kCmdSize; ++i) {
     const int after = i + alt_len;
+    // Nothing matches from here on: the rest lies past the command's end (which moves only
+    // with a match), or substitution is off for good.
+    if (after >= CmdLength || !allowed) break;
     if (i > 0 && Cmd[i - 1] != kBlank) continue;
     if (Cmd[after] != kBlank && Cmd[after] != kEndOfText) continue;
-    if (after >= CmdLength || !allowed) continue;
     if (!EqualIgnoringCase(Cmd.data() + i, s.Str.data(), alt_len)) continue;
 
     if (rep_len < alt_len) {
