@@ -8,10 +8,18 @@ void Errors::ReportError(const char* where, const char* what, uint16_t severity,
                          ReportCause cause) {
   // A report raised by a routine that the report itself calls (the reader, while counting
   // lines) is dropped.
-  if (InError) return;
+  ++Reports;
+  if (InError || Quiet) return;
   e.syntax.ProgressDots = 0;
   InError = 1;
-  policy_->Report(e, where, what, severity, cause);
+  try {
+    policy_->Report(e, where, what, severity, cause);
+  } catch (const WaitInterrupted&) {
+    // The wait for the answer was broken off (a program put another state in): the game goes
+    // on, and later reports are shown.
+    InError = 0;
+    throw;
+  }
   InError = 0;
 }
 

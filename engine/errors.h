@@ -46,6 +46,12 @@ class Errors {
   int32_t GetTextLine();
 
   uint16_t InError = 0;
+  // Every call of ReportError counts, shown or not: a routine that remembers its results (the
+  // synonyms of a command) keeps none that a report went with.
+  uint32_t Reports = 0;
+  // Set while the engine reads the game text for a program's question (the valid actions): a
+  // report is dropped as if answered with Continue, and nothing is shown.
+  uint16_t Quiet = 0;
 
  private:
   Engine& e;

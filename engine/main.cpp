@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "library/session.h"
 #include "platform/launch/command_line.h"
 #include "platform/launch/game_folder.h"
 #include "platform/launch/host.h"
@@ -62,8 +63,18 @@ std::vector<vellumor::CommandOption> Options(Choices& choices) {
       {"--trace", nullptr, nullptr,
        "reader mode says the start-up's progress trace too (also VELLUMOR_TRACE=1)",
        [](const std::string&) { vellumor::SetEnvironment("VELLUMOR_TRACE", "1"); }},
-      {"--json", nullptr, nullptr, "the JSON protocol for programs (also VELLUMOR_CONSOLE=json)",
-       [&](const std::string&) { ChooseFrontEnd(choices, "--json", "VELLUMOR_CONSOLE", "json"); }},
+      {"--json", nullptr, "VERSION",
+       "the JSON protocol for programs, version 2; =1 for version 1 (also VELLUMOR_CONSOLE=json, "
+       "VELLUMOR_JSON=1)",
+       [&](const std::string& value) {
+         ChooseFrontEnd(choices, "--json", "VELLUMOR_CONSOLE", "json");
+         if (value == "1") {
+           vellumor::SetEnvironment("VELLUMOR_JSON", "1");
+         } else if (!value.empty() && value != "2") {
+           choices.bad_value = "--json takes 1 or 2, not " + value + " (try --help)";
+         }
+       },
+       true},
       {"--allow-shell", nullptr, nullptr,
        "let the DOS command start a shell also on a pipe and in --json",
        [&](const std::string&) { choices.allow_shell = true; }},
@@ -224,12 +235,14 @@ int main(int argc, char** argv) {
   if (choices.autosave || session.PersonPlays()) {
     session.pc().SetStateFolder(vellumor::StateFolder());
   }
-  const int exit_code = session.Run([&](vellumor::Pc& pc) {
-    vellumor::Engine engine(pc, &reports);
-    engine.autosave.Fresh = choices.fresh;
-    session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
-    return engine.startup.Main();
-  });
+  // The engine outlives the run: the JSON protocol's last object asks it whether the game was won.
+  vellumor::Engine engine(session.pc(), &reports);
+  engine.autosave.Fresh = choices.fresh;
+  // The JSON protocol's version 2 asks the engine for the place, the state, the actions.
+  vellumor::EngineHost host(engine, ".");
+  session.SetProtocolHost(&host);
+  session.SetTranscriptTitle([&engine] { return TranscriptTitle(engine); });
+  const int exit_code = session.Run([&](vellumor::Pc&) { return engine.startup.Main(); });
   // The terminal is the player's again: the note stands below the engine's last screen.
   if (exit_code != 0 && !reports.advice.empty()) {
     std::fprintf(stderr, "vellumor: %s\n", reports.advice.c_str());

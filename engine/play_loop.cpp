@@ -55,19 +55,43 @@ uint16_t StepCount(const Matcher& m) {
 
 }  // namespace
 
+bool PlayLoop::IsBuiltIn(const Matcher& m, bool& undo_or_redo) {
+  const BuiltIn built_in = Recognise(m);
+  undo_or_redo = built_in == BuiltIn::Undo || built_in == BuiltIn::Redo;
+  return built_in != BuiltIn::None;
+}
+
 void PlayLoop::PlayGame() {
+  Playing = true;
+  bool taken_up = false;
+  for (;;) {
+    try {
+      Play(taken_up);
+      Playing = false;
+      return;
+    } catch (const WaitInterrupted&) {
+      // A program put another state in while the game waited for a key.
+      if (!PendingState) throw;
+      TakeUpState();
+      taken_up = true;
+    }
+  }
+}
+
+void PlayLoop::Play(bool taken_up) {
   Services& sv = e.services;
   Interpreter& in = e.interpreter;
   Reader& r = e.reader;
   enum class State { Restart, Describe, Check, Prompt, After, Finale };
 
-  sv.ClearScreen();
-  State state = State::Restart;
+  if (!taken_up) sv.ClearScreen();
+  // A state taken up is described at once, as after LOAD.
+  State state = taken_up ? State::Describe : State::Restart;
   // Whether the player has had the prompt since the last start: a start place whose description
   // ends the life at once, without a message to pause for, would restart for ever without a key.
-  bool prompted = false;
+  bool prompted = taken_up;
   // The autosave is looked at once, at the first start; its line stands above the first place.
-  bool first_start = true;
+  bool first_start = !taken_up;
   Autosave::Start resumed = Autosave::Start::Afresh;
   for (;;) {
     switch (state) {
@@ -77,6 +101,7 @@ void PlayLoop::PlayGame() {
         if (first_start) {
           first_start = false;
           resumed = e.autosave.Resume(Steps);
+          if (resumed == Autosave::Start::Resumed) Events |= kResumed;
         }
         prompted = false;
         state = State::Describe;
@@ -107,6 +132,7 @@ void PlayLoop::PlayGame() {
           if (!prompted && !in.MessageShown) {
             e.errors.ReportError("void PlayGame()", "Player dies at start position.", 1);
           }
+          Events |= kDied | kRestarted;
           PauseForMessage();
           // A death in the description of the place a command led to is that command's.
           if (command_pending_) step_forced_ = true;
@@ -121,6 +147,7 @@ void PlayLoop::PlayGame() {
         sv.CountLine();
         sv.PutStr("\n");
         e.editor.EditLine();
+        ++Turn;
         sv.PutStr("\n\n\n");
         e.matcher.MakeCmd();
         command_.assign(reinterpret_cast<const char*>(e.matcher.Cmd.data()),
@@ -137,7 +164,9 @@ void PlayLoop::PlayGame() {
             sv.Pause();
             break;
           case BuiltIn::Load:
+            e.saves.Loaded = 0;
             e.saves.LoadGame();
+            if (e.saves.Loaded) Events |= kLoaded;
             sv.Pause();
             break;
           case BuiltIn::Dir:
@@ -156,6 +185,7 @@ void PlayLoop::PlayGame() {
             e.loader.ShowInfo("EXIT=");
             return;
           case BuiltIn::Restart:
+            Events |= kRestarted;
             step_forced_ = true;
             state = State::Restart;
             break;
@@ -193,6 +223,7 @@ void PlayLoop::PlayGame() {
       case State::After:
         PauseForMessage();
         if (in.Dead) {
+          Events |= kDied | kRestarted;
           if (command_pending_) step_forced_ = true;
           state = State::Restart;
         } else if (in.Won) {
@@ -203,6 +234,8 @@ void PlayLoop::PlayGame() {
         break;
 
       case State::Finale:
+        Events |= kWon;
+        WonGame = true;
         e.autosave.End();
         RunExternal('W');
         sv.RestoreVideoMode();
@@ -211,6 +244,23 @@ void PlayLoop::PlayGame() {
         return;
     }
   }
+}
+
+void PlayLoop::TakeUpState() {
+  Interpreter& in = e.interpreter;
+  OutsideState outside = std::move(*PendingState);
+  PendingState.reset();
+  outside.state.Restore(e);
+  Steps.Put(std::move(outside.undo), std::move(outside.redo));
+  Turn = outside.turn;
+  in.Dead = 0;
+  in.Won = 0;
+  in.MessageShown = 0;
+  WonGame = false;
+  at_prompt_ = std::move(outside.state);
+  command_pending_ = false;
+  step_forced_ = false;
+  state_moved_ = true;
 }
 
 void PlayLoop::KeepStep() {
@@ -288,6 +338,7 @@ void PlayLoop::UndoOrRedo(bool undo, uint16_t count) {
   state.Restore(e);
   at_prompt_ = std::move(state);
   state_moved_ = true;
+  Events |= undo ? kUndone : kRedone;
   const std::string steps =
       done > 1 ? std::to_string(done) + " commands" : std::string("a command");
   e.pc.StateMoved(undo ? "UNDO: " + steps + " taken back, to before " + last + "."

@@ -32,6 +32,8 @@ packages+=(graphviz lcov)
 # dpkg-shlibdeps, which finds the Debian package's dependencies (cmake --build build --target
 # package).
 packages+=(dpkg-dev)
+# pytest for the Python package's tests (python/tests), run by the system's python3.
+packages+=(python3-pytest)
 # How long to wait for the package manager's lock, in seconds.
 lock_wait=${VELLUMOR_APT_LOCK_WAIT:-600}
 

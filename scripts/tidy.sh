@@ -16,7 +16,7 @@ fi
 jobs=$(nproc)
 [ "$jobs" -gt 8 ] && jobs=8
 # Our own sources only, not the files the build generates (the embedded fonts).
-files="$PWD/(engine|effects|platform|tools|tests|bench|fuzz)/.*\\.cpp$"
+files="$PWD/(engine|effects|library|platform|tools|tests|bench|fuzz)/.*\\.cpp$"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! "$tidy" -quiet -p "$build" -j "$jobs" "$files" >"$log" 2>&1; then

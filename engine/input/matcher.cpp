@@ -82,9 +82,11 @@ void Matcher::Substitute(bool& allowed) {
   const int rep_len = s.Str2Len;
   for (int i = 0; i + alt_len < kCmdSize; ++i) {
     const int after = i + alt_len;
+    // Nothing matches from here on: the rest lies past the command's end (which moves only
+    // with a match), or substitution is off for good.
+    if (after >= CmdLength || !allowed) break;
     if (i > 0 && Cmd[i - 1] != kBlank) continue;
     if (Cmd[after] != kBlank && Cmd[after] != kEndOfText) continue;
-    if (after >= CmdLength || !allowed) continue;
     if (!EqualIgnoringCase(Cmd.data() + i, s.Str.data(), alt_len)) continue;
 
     if (rep_len < alt_len) {
@@ -109,19 +111,77 @@ void Matcher::Substitute(bool& allowed) {
 
 void Matcher::EqualWords() {
   if (e.layout.EqualWordsPos == 0) return;
-  bool allowed = SubstitutionAllowed();
   Reader& r = e.reader;
+  Strings& s = e.strings;
+  // A game text opened anew may say other synonyms.
+  if (known_generation_ != r.FileGeneration || known_length_ != r.TextLength) {
+    known_rewrites_.clear();
+    synonyms_.clear();
+    synonyms_known_ = false;
+    known_generation_ = r.FileGeneration;
+    known_length_ = r.TextLength;
+  }
+  std::string typed(reinterpret_cast<const char*>(Cmd.data()), CmdLength);
+  if (const auto known = known_rewrites_.find(typed); known != known_rewrites_.end()) {
+    const KnownRewrite& k = known->second;
+    Cmd = k.cmd;
+    CmdLength = k.cmd_length;
+    r.LastChar = k.last_char;
+    std::copy(k.str.begin(), k.str.end(), s.Str.begin());
+    s.StrLen = static_cast<uint16_t>(k.str.size());
+    std::copy(k.str2.begin(), k.str2.end(), s.Str2.begin());
+    s.Str2Len = static_cast<uint16_t>(k.str2.size());
+    return;
+  }
+  const uint32_t reports = e.errors.Reports;
+  RewriteThroughSynonyms();
+  // A scan that reported something is done again each time, reports and all.
+  if (e.errors.Reports != reports) return;
+  constexpr size_t kMostKnown = 4096;
+  if (known_rewrites_.size() >= kMostKnown) known_rewrites_.clear();
+  KnownRewrite& k = known_rewrites_[std::move(typed)];
+  k.cmd = Cmd;
+  k.cmd_length = CmdLength;
+  k.last_char = r.LastChar;
+  k.str.assign(s.Str.begin(), s.Str.begin() + s.StrLen);
+  k.str2.assign(s.Str2.begin(), s.Str2.begin() + s.Str2Len);
+}
+
+void Matcher::RewriteThroughSynonyms() {
+  Reader& r = e.reader;
+  Strings& s = e.strings;
+  bool allowed = SubstitutionAllowed();
+  if (synonyms_known_) {
+    // The section as the first scan read it: the same items in the same order, the same
+    // substitutions, the same buffers and last character left behind.
+    for (const SynonymLine& line : synonyms_) {
+      std::copy(line.replacement.begin(), line.replacement.end(), s.Str2.begin());
+      s.Str2Len = static_cast<uint16_t>(line.replacement.size());
+      for (const auto& alternative : line.alternatives) {
+        std::copy(alternative.begin(), alternative.end(), s.Str.begin());
+        s.StrLen = static_cast<uint16_t>(alternative.size());
+        Substitute(allowed);
+      }
+    }
+    r.LastChar = synonyms_last_char_;
+    return;
+  }
+  const uint32_t reports = e.errors.Reports;
+  std::vector<SynonymLine> read;
   const int32_t kept_position = r.GetTextPos();
   r.SetTextPos(e.layout.EqualWordsPos);
   for (;;) {
-    e.strings.ClearStr2();
+    s.ClearStr2();
     uint8_t end = ReadItem(true, false);
+    read.emplace_back();
+    read.back().replacement.assign(s.Str2.begin(), s.Str2.begin() + s.Str2Len);
     // Every read past the end of the file meets the end mark again: reading on for more
     // alternatives would only report the same end without end, so the section ends after the
     // one report.
     while (end != kEndOfText) {
-      e.strings.ClearStr();
+      s.ClearStr();
       end = ReadItem(false, true);
+      read.back().alternatives.emplace_back(s.Str.begin(), s.Str.begin() + s.StrLen);
       Substitute(allowed);
       if (end == ';') break;
     }
@@ -131,6 +191,12 @@ void Matcher::EqualWords() {
     if (next == '[' || next == kEndOfText) break;
   }
   r.SetTextPos(kept_position);
+  // A section read without a report reads the same for every command.
+  if (e.errors.Reports == reports) {
+    synonyms_ = std::move(read);
+    synonyms_last_char_ = r.LastChar;
+    synonyms_known_ = true;
+  }
 }
 
 uint8_t Matcher::ReadPattern() {
@@ -189,6 +255,32 @@ uint16_t Matcher::CompCmd() {
     }
   }
   return 0;
+}
+
+void Matcher::ReadPatternLines(std::vector<std::vector<Pattern>>& lines) {
+  Reader& r = e.reader;
+  Interpreter& in = e.interpreter;
+  const Strings& s = e.strings;
+  if (r.GetTextPos() == 0) return;
+  std::vector<Pattern> line;
+  for (;;) {
+    const uint8_t next = r.GetNonBlank();
+    if (next == '[' || next == kEndOfText) break;
+    r.StepBack();
+    const uint8_t separator = ReadPattern();
+    Pattern pattern;
+    pattern.prefix = pattern_is_prefix_;
+    const uint16_t length =
+        pattern.prefix || s.StrLen == 0 ? s.StrLen : static_cast<uint16_t>(s.StrLen - 1u);
+    pattern.text.assign(s.Str.begin(), s.Str.begin() + length);
+    line.push_back(std::move(pattern));
+    if (separator == ':') {
+      in.RunDry();
+      lines.push_back(std::move(line));
+      line.clear();
+    }
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
 }
 
 }  // namespace vellumor

@@ -567,6 +567,7 @@ void Saves::LoadGame() {
   s.StrLen = kept_length;
   r.TextPos = 0;
   e.layout.FindSection(section.data(), static_cast<uint16_t>(section_length));
+  Loaded = 1;
   e.loader.ShowInfo("LOADOK=");
 }
 

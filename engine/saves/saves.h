@@ -44,6 +44,8 @@ class Saves {
   explicit Saves(Engine& engine) : e(engine) {}
 
   void SaveGame();
+  // Set by a LOAD that took the saved game (for the play loop's record of what happened).
+  uint16_t Loaded = 0;
   void LoadGame();
   void ListSaves();
   void DeleteSave();

@@ -50,6 +50,7 @@ uint8_t Reader::GetAbsCharSlowly() {
     // 64-bit bounds: a block near the top of the range must not overflow its end.
     if (CacheStart[block] <= p &&
         static_cast<int64_t>(p) < static_cast<int64_t>(CacheStart[block]) + kBlockSize) {
+      CacheHit = block;
       return Cache[block][p - CacheStart[block]];
     }
     block = static_cast<uint16_t>((block + 1) % kBlocks);
@@ -67,6 +68,7 @@ uint8_t Reader::GetAbsCharSlowly() {
   }
   Cipher(data.data(), kBlockSize, static_cast<uint32_t>(p), Key);
   CacheStart[block] = p;
+  CacheHit = block;
   return data[0];
 }
 

@@ -28,12 +28,12 @@ class Reader {
 
   // The plain byte at TextPos through the cache; advances TextPos; 26 past the end.
   uint8_t GetAbsChar() {
-    // The common case, a byte of the block used last, stays a bounds test and an array access.
+    // The common case, a byte of the block read last, stays a bounds test and an array access.
     const int32_t p = TextPos;
-    const int64_t offset = static_cast<int64_t>(p) - CacheStart[CacheLast];
+    const int64_t offset = static_cast<int64_t>(p) - CacheStart[CacheHit];
     if (static_cast<uint32_t>(p) < TextLength && offset >= 0 && offset < kBlockSize) {
       TextPos = p + 1;
-      return Cache[CacheLast][static_cast<size_t>(offset)];
+      return Cache[CacheHit][static_cast<size_t>(offset)];
     }
     return GetAbsCharSlowly();
   }
@@ -83,6 +83,9 @@ class Reader {
   Blocks& Cache = *cache_pages_;
   std::array<int32_t, kBlocks> CacheStart{-kBlockSize, -kBlockSize, -kBlockSize, -kBlockSize};
   uint16_t CacheLast = 0;
+  // The block the last byte came from, where the next is looked for first; which block a miss
+  // refills goes by CacheLast alone.
+  uint16_t CacheHit = 0;
   uint8_t LastChar = 0;
   uint16_t ModifiedStop = 0;
   // Counts the files opened (the calls of ClearCache), so what is known of one file is not

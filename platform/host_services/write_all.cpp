@@ -1,6 +1,8 @@
 #include "platform/host_services/write_all.h"
 
+#include <pthread.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,11 +20,14 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 size_t WriteToFile(int fd, std::string_view bytes, int& error) {
-  struct sigaction size_limit {};
-  size_limit.sa_handler = SIG_IGN;
-  sigemptyset(&size_limit.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGXFSZ, &size_limit, &previous);
+  // SIGXFSZ is blocked for this thread alone, so that several engines of one process can write
+  // at once and the process's signal actions stay as they are: a write past the limit then fails
+  // (EFBIG), and the signal it raised is taken out before the mask goes back.
+  sigset_t size_limit;
+  sigemptyset(&size_limit);
+  sigaddset(&size_limit, SIGXFSZ);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &size_limit, &previous);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -34,7 +39,12 @@ size_t WriteToFile(int fd, std::string_view bytes, int& error) {
     }
     done += static_cast<size_t>(n);
   }
-  sigaction(SIGXFSZ, &previous, nullptr);
+  if (sigismember(&previous, SIGXFSZ) == 0) {
+    const timespec no_wait{0, 0};
+    while (sigtimedwait(&size_limit, nullptr, &no_wait) == SIGXFSZ) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return done;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/json/json.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pc/code_pages.h"
 
@@ -166,6 +167,59 @@ class Parser {
 std::optional<std::map<std::string, JsonValue>> ParseJsonObject(std::string_view line,
                                                                 std::string* error) {
   return Parser(line).Object(error);
+}
+
+namespace {
+constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::string Base64(const std::vector<uint8_t>& bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 |
+                           static_cast<uint32_t>(bytes[i + 1]) << 8 | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out += kBase64[group >> shift & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const uint32_t group = static_cast<uint32_t>(bytes[i]) << 16 |
+                           (two ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0);
+    out += kBase64[group >> 18 & 63];
+    out += kBase64[group >> 12 & 63];
+    out += two ? kBase64[group >> 6 & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::optional<std::vector<uint8_t>> FromBase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (size_t i = 0; i < text.size(); i += 4) {
+    uint32_t group = 0;
+    int padding = 0;
+    for (size_t j = 0; j < 4; ++j) {
+      const char c = text[i + j];
+      uint32_t value = 0;
+      if (c == '=' && i + 4 == text.size() && j >= 2) {
+        ++padding;
+      } else if (padding > 0) {
+        return std::nullopt;
+      } else if (const char* at = std::strchr(kBase64, c); at != nullptr && c != 0) {
+        value = static_cast<uint32_t>(at - kBase64);
+      } else {
+        return std::nullopt;
+      }
+      group = group << 6 | value;
+    }
+    out.push_back(static_cast<uint8_t>(group >> 16));
+    if (padding < 2) out.push_back(static_cast<uint8_t>(group >> 8));
+    if (padding < 1) out.push_back(static_cast<uint8_t>(group));
+  }
+  return out;
 }
 
 }  // namespace vellumor

@@ -2,10 +2,12 @@
 // strings escaped for the objects written out.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vellumor {
 
@@ -21,5 +23,9 @@ struct JsonValue {
 // One object on a line, without nesting; nothing, and `error` filled, when it is not one.
 std::optional<std::map<std::string, JsonValue>> ParseJsonObject(std::string_view line,
                                                                 std::string* error = nullptr);
+
+// Bytes as base64 (RFC 4648, with padding), and back; nothing for text that is no such base64.
+std::string Base64(const std::vector<uint8_t>& bytes);
+std::optional<std::vector<uint8_t>> FromBase64(std::string_view text);
 
 }  // namespace vellumor

@@ -1,12 +1,33 @@
 #include "platform/json/json_front_end.h"
 
-#include "platform/json/json.h"
-#include "platform/lines/line_io.h"
+#include "platform/pc/dos_keys.h"
+#include "platform/pc/program_end.h"
 
 namespace vellumor {
 
-JsonFrontEnd::JsonFrontEnd(LinesOptions options)
-    : options_(options), lines_(options.code_page, false), shift_held_(options.shift_held) {}
+namespace {
+
+// The value of a setting object such as {"tones": false}: whether `object` is one for `name`.
+bool SettingOf(const std::map<std::string, JsonValue>& object, const char* name, bool& value) {
+  const auto field = object.find(name);
+  if (field == object.end() || field->second.is_string ||
+      (field->second.text != "true" && field->second.text != "false")) {
+    return false;
+  }
+  value = field->second.text == "true";
+  return true;
+}
+
+}  // namespace
+
+JsonFrontEnd::JsonFrontEnd(LinesOptions options, JsonOptions json, LineChannel& channel,
+                           ProtocolHost* host)
+    : options_(options),
+      json_(json),
+      channel_(channel),
+      host_(json.version >= 2 ? host : nullptr),
+      lines_(options.code_page, false),
+      shift_held_(options.shift_held) {}
 
 const char* JsonFrontEnd::WaitName(KeyWait wait) {
   switch (wait) {
@@ -28,35 +49,81 @@ void JsonFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
   lines_.Write(bytes);
 }
 
-void JsonFrontEnd::WriteLine(const std::string& line) {
-  WriteAll(options_.output_fd, line + "\n");
+void JsonFrontEnd::WriteError(const std::string& message) {
+  channel_.WriteLine("{\"version\":" + std::to_string(json_.version) +
+                     ",\"event\":\"error\",\"message\":" + JsonString(message) + "}");
 }
 
 void JsonFrontEnd::WriteEvent(const char* event, const KeyWait* wait, const int* exit_code) {
   const TextScreen& screen = lines_.Screen();
-  std::string out = "{\"version\":" + std::to_string(kVersion) + ",\"event\":\"" + event + "\"";
+  std::string out =
+      "{\"version\":" + std::to_string(json_.version) + ",\"event\":\"" + event + "\"";
   if (wait != nullptr) out += std::string(",\"wait\":\"") + WaitName(*wait) + "\"";
   if (exit_code != nullptr) out += ",\"exit_code\":" + std::to_string(*exit_code);
-  out += ",\"text\":" + JsonString(lines_.TakeText());
-  out += ",\"screen\":[";
-  for (int row = 0; row < screen.Rows(); ++row) {
-    if (row > 0) out += ',';
-    out += JsonString(lines_.RowText(row));
+  if (host_ != nullptr) {
+    const ProtocolHost::Facts facts = host_->TakeFacts();
+    if (exit_code != nullptr) out += std::string(",\"won\":") + (facts.won ? "true" : "false");
+    out += ",\"place\":" + JsonString(facts.place);
+    out += ",\"turn\":" + std::to_string(facts.turn);
+    out += ",\"events\":[";
+    for (size_t i = 0; i < facts.events.size(); ++i) {
+      if (i > 0) out += ',';
+      out += JsonString(facts.events[i]);
+    }
+    out += ']';
   }
-  out += "],\"cursor\":{\"row\":" + std::to_string(screen.CursorRow()) +
-         ",\"column\":" + std::to_string(screen.CursorColumn()) + "}";
+  out += ",\"text\":" + JsonString(lines_.TakeText());
+  if (json_.screen) {
+    out += ",\"screen\":[";
+    for (int row = 0; row < screen.Rows(); ++row) {
+      if (row > 0) out += ',';
+      out += JsonString(lines_.RowText(row));
+    }
+    out += "],\"cursor\":{\"row\":" + std::to_string(screen.CursorRow()) +
+           ",\"column\":" + std::to_string(screen.CursorColumn()) + "}";
+  }
   out += ",\"columns\":" + std::to_string(screen.Columns()) +
          ",\"rows\":" + std::to_string(screen.Rows());
   out += ",\"video_mode\":" + std::to_string(video_mode_);
   out += ",\"code_page\":" + std::to_string(lines_.CodePage());
-  out += ",\"tones\":[";
-  for (size_t i = 0; i < tones_.size(); ++i) {
-    if (i > 0) out += ',';
-    out += "[" + std::to_string(tones_[i].first) + "," + std::to_string(tones_[i].second) + "]";
+  if (json_.tones) {
+    out += ",\"tones\":[";
+    for (size_t i = 0; i < tones_.size(); ++i) {
+      if (i > 0) out += ',';
+      out += "[" + std::to_string(tones_[i].first) + "," + std::to_string(tones_[i].second) + "]";
+    }
+    out += "]";
   }
   tones_.clear();
-  out += "]}";
-  WriteLine(out);
+  out += "}";
+  channel_.WriteLine(std::move(out));
+}
+
+bool JsonFrontEnd::TakeRequest(const std::map<std::string, JsonValue>& object, std::string& error) {
+  if (json_.version < 2) return false;
+  if (object.count("get") != 0 || object.count("set") != 0) {
+    if (host_ == nullptr) {
+      error = "this engine answers no requests";
+      return true;
+    }
+    bool interrupt = false;
+    std::string answer = host_->Answer(object, error, interrupt);
+    if (!error.empty()) return true;
+    if (!answer.empty()) channel_.WriteLine(std::move(answer));
+    if (interrupt) throw WaitInterrupted{};
+    return true;
+  }
+  bool value = false;
+  if (SettingOf(object, "tones", value)) {
+    json_.tones = value;
+  } else if (SettingOf(object, "screen", value)) {
+    json_.screen = value;
+  } else if (SettingOf(object, "pauses", value)) {
+    json_.pauses = value;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
@@ -66,10 +133,14 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
   }
   pending_ = LineKeys{};
   taken_ = 0;
+  if (!json_.pauses && (wait == KeyWait::Pause || wait == KeyWait::More)) {
+    // Answered at once; the text stays for the next object.
+    return Key{Key::Kind::Pressed, dos_keys::kCharEnter, 0x1C};
+  }
   WriteEvent("wait", &wait, nullptr);
   for (;;) {
     std::string line;
-    const LineRead read = ReadInputLine(options_.input_fd, line);
+    const LineRead read = channel_.ReadLine(line);
     if (read == LineRead::End) return Key{Key::Kind::EndOfInput};
     std::string error;
     std::optional<std::map<std::string, JsonValue>> object;
@@ -101,14 +172,20 @@ Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
     } else if (auto release_field = object->find("release");
                release_field != object->end() && release_field->second.text == "shift") {
       shift_held_ = false;
-    } else {
+    } else if (TakeRequest(*object, error)) {
+      // answered, or `error` says why not
+    } else if (json_.version < 2) {
       error =
           "expected {\"line\":...}, {\"keys\":...}, {\"hold\":\"shift\"} or "
           "{\"release\":\"shift\"}";
+    } else {
+      error =
+          "expected {\"line\":...}, {\"keys\":...}, {\"hold\":\"shift\"}, "
+          "{\"release\":\"shift\"}, {\"get\":...}, {\"set\":\"state\",\"value\":...}, "
+          "{\"tones\":...}, {\"screen\":...} or {\"pauses\":...}";
     }
     if (!error.empty()) {
-      WriteLine("{\"version\":" + std::to_string(kVersion) +
-                ",\"event\":\"error\",\"message\":" + JsonString(error) + "}");
+      WriteError(error);
       continue;
     }
     if (!keys) continue;

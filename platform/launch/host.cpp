@@ -62,7 +62,15 @@ ReaderRules RulesFromEnvironment() {
 // Reader mode and the JSON protocol, when asked for; otherwise the front end of a screen.
 // `person` is set where a person plays: the window, the terminal, reader mode on a terminal;
 // not the plain console or the JSON protocol, whose input is a script or another program.
-std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice, bool& person) {
+// The JSON protocol's version: VELLUMOR_JSON=1 keeps version 1, anything else the latest.
+JsonOptions JsonFromEnvironment() {
+  JsonOptions json;
+  json.version = Environment("VELLUMOR_JSON") == "1" ? 1 : JsonFrontEnd::kLatestVersion;
+  return json;
+}
+
+std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice, bool& person,
+                                       std::unique_ptr<LineChannel>& channel, JsonFrontEnd*& json) {
   const std::string console = Environment("VELLUMOR_CONSOLE");
   if (console == "lines" || console == "json") {
     person = console == "lines" && isatty(0) != 0 && vga_choice == nullptr;
@@ -79,7 +87,12 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice, bool& person) {
       if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return vga_choice();
       return std::make_unique<LinesVgaFrontEnd>(options);
     }
-    if (console == "json") return std::make_unique<JsonFrontEnd>(options);
+    if (console == "json") {
+      channel = std::make_unique<FdLineChannel>(options.input_fd, options.output_fd);
+      auto front_end = std::make_unique<JsonFrontEnd>(options, JsonFromEnvironment(), *channel);
+      json = front_end.get();
+      return front_end;
+    }
     return std::make_unique<LinesFrontEnd>(options);
   }
   return MakeScreenFrontEnd(vga_choice, person);
@@ -144,6 +157,10 @@ bool PrepareTranscript(std::string& error) {
   return true;
 }
 
+void HostSession::SetProtocolHost(ProtocolHost* host) {
+  if (json_ != nullptr) json_->SetHost(host);
+}
+
 void HostSession::SetTranscriptTitle(std::function<std::string()> title) {
   if (transcript_ != nullptr) transcript_->SetTitle(std::move(title));
 }
@@ -170,7 +187,7 @@ std::string StateFolder() {
 }
 
 HostSession::HostSession(const char* argv0, VgaChoice vga)
-    : front_end_(MakeFrontEnd(vga, person_plays_)) {
+    : front_end_(MakeFrontEnd(vga, person_plays_, channel_, json_)) {
   const std::string transcript = Environment("VELLUMOR_TRANSCRIPT");
   if (!transcript.empty()) {
     // The effects program adds the words of its screen to the engine's transcript.

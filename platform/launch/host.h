@@ -17,6 +17,9 @@ namespace vellumor {
 using VgaChoice = std::unique_ptr<FrontEnd> (*)();
 
 class TranscriptFrontEnd;
+class JsonFrontEnd;
+class LineChannel;
+class ProtocolHost;
 
 class HostSession {
  public:
@@ -28,6 +31,9 @@ class HostSession {
   Pc& pc() { return *pc_; }
   // Runs `program` and returns its exit code; a Terminate anywhere inside ends up here.
   int Run(const std::function<int(Pc&)>& program);
+  // Who answers the JSON protocol's requests and tells it the facts of play, when the JSON
+  // protocol is spoken (version 2); nullptr: nobody.
+  void SetProtocolHost(ProtocolHost* host);
   // What the transcript's first line says of the game, when a transcript is written.
   void SetTranscriptTitle(std::function<std::string()> title);
   // A person plays: the terminal, the window, reader mode on a terminal (not the plain console,
@@ -37,6 +43,8 @@ class HostSession {
  private:
   // Before front_end_: the making of the front end sets it.
   bool person_plays_ = false;
+  std::unique_ptr<LineChannel> channel_;  // the JSON protocol's lines, when it is spoken
+  JsonFrontEnd* json_ = nullptr;  // owned through front_end_, when the JSON protocol is spoken
   std::unique_ptr<FrontEnd> front_end_;
   TranscriptFrontEnd* transcript_ = nullptr;  // owned through front_end_, when there is one
   std::unique_ptr<Pc> pc_;

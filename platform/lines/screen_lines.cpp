@@ -37,15 +37,19 @@ std::string_view ScreenLines::WaitText(KeyWait wait) {
 }
 
 std::string ScreenLines::RowUtf8(int row, int from, int to, int blank_column) const {
+  const int start = std::max(from, 0);
+  int end = std::min(to, screen_.Columns());
+  auto byte_at = [&](int column) {
+    return column == blank_column ? uint8_t{' '} : screen_.Cell(column, row);
+  };
+  // Trailing blanks are cut: only the cells up to the last that shows something are converted
+  // (most rows left behind are empty).
+  while (end > start && (byte_at(end - 1) == ' ' || byte_at(end - 1) == 0)) --end;
   std::string line;
-  size_t used = 0;
-  for (int column = std::max(from, 0); column < std::min(to, screen_.Columns()); ++column) {
-    const uint8_t byte = column == blank_column ? ' ' : screen_.Cell(column, row);
-    const char32_t code_point = CodePageToUnicode(code_page_, byte);
+  for (int column = start; column < end; ++column) {
+    const char32_t code_point = CodePageToUnicode(code_page_, byte_at(column));
     AppendUtf8(line, code_point == 0 ? U' ' : code_point);
-    if (byte != ' ' && byte != 0) used = line.size();
   }
-  line.resize(used);
   return line;
 }
 

@@ -86,8 +86,8 @@ std::optional<std::string> FindInFolder(const std::string& folder, const std::st
 }
 
 std::optional<std::string> ResolveFolders(const std::vector<std::string>& parts, size_t count,
-                                          bool absolute) {
-  std::string path = absolute ? "/" : "";
+                                          bool absolute, const std::string& base) {
+  std::string path = absolute ? "/" : base;
   for (size_t i = 0; i < count; ++i) {
     auto next = FindInFolder(path, parts[i]);
     if (!next) return std::nullopt;
@@ -132,12 +132,13 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view dos_name) {
 namespace {
 
 // Resolves the folders of a DOS name; gives the host folder and the name's last part.
-bool ResolveParent(std::string_view dos_name, std::string& folder, std::string& last) {
+bool ResolveParent(std::string_view dos_name, const std::string& base, std::string& folder,
+                   std::string& last) {
   dos_name = DropDrive(dos_name);
   const bool absolute = !dos_name.empty() && (dos_name[0] == '/' || dos_name[0] == '\\');
   const auto parts = SplitPath(dos_name);
   if (parts.empty()) return false;
-  auto resolved = ResolveFolders(parts, parts.size() - 1, absolute);
+  auto resolved = ResolveFolders(parts, parts.size() - 1, absolute, base);
   if (!resolved) return false;
   folder = *resolved;
   last = parts.back();
@@ -146,15 +147,15 @@ bool ResolveParent(std::string_view dos_name, std::string& folder, std::string& 
 
 }  // namespace
 
-std::optional<std::string> FindHostPath(std::string_view dos_name) {
+std::optional<std::string> FindHostPath(std::string_view dos_name, const std::string& base) {
   std::string folder, last;
-  if (!ResolveParent(dos_name, folder, last)) return std::nullopt;
+  if (!ResolveParent(dos_name, base, folder, last)) return std::nullopt;
   return FindInFolder(folder, last);
 }
 
-std::optional<std::string> HostPathForNewFile(std::string_view dos_name) {
+std::optional<std::string> HostPathForNewFile(std::string_view dos_name, const std::string& base) {
   std::string folder, last;
-  if (!ResolveParent(dos_name, folder, last)) return std::nullopt;
+  if (!ResolveParent(dos_name, base, folder, last)) return std::nullopt;
   return Join(folder, last);
 }
 

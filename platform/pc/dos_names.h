@@ -17,10 +17,12 @@ bool MatchesDosPattern(std::string_view pattern, std::string_view dos_name);
 
 // The host path of an existing file or folder for a DOS name ("\" or "/" between folders), each
 // part matched without regard to letter case; an exact match wins. Nothing when it is missing.
-std::optional<std::string> FindHostPath(std::string_view dos_name);
+// A relative name is looked up in the host folder `base`, the current directory when empty.
+std::optional<std::string> FindHostPath(std::string_view dos_name, const std::string& base = "");
 
 // The host path for a file to be created: the folders resolved as above, the last part as given.
 // Nothing when a folder is missing.
-std::optional<std::string> HostPathForNewFile(std::string_view dos_name);
+std::optional<std::string> HostPathForNewFile(std::string_view dos_name,
+                                              const std::string& base = "");
 
 }  // namespace vellumor

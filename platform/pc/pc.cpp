@@ -352,13 +352,16 @@ void Pc::SetDisplayCodePage(uint16_t code_page) {
 bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found) {
   find_results_.clear();
   find_next_index_ = 0;
-  DIR* dir = opendir(".");
+  const std::string here = Here();
+  DIR* dir = opendir(here.c_str());
   if (dir == nullptr) return false;
   while (dirent* entry = readdir(dir)) {
     auto short_name = DosShortName(entry->d_name);
     if (!short_name || !MatchesDosPattern(pattern, *short_name)) continue;
+    const std::string path =
+        folder_.empty() ? std::string(entry->d_name) : here + "/" + entry->d_name;
     struct stat info {};
-    if (stat(entry->d_name, &info) != 0) continue;
+    if (stat(path.c_str(), &info) != 0) continue;
     FindData data;
     data.name = *short_name;
     data.size = static_cast<uint32_t>(std::min<off_t>(info.st_size, UINT32_MAX));
@@ -370,7 +373,7 @@ bool Pc::FindFirst(std::string_view pattern, uint8_t attributes, FindData& found
       if (!(attributes & kAttrSystem)) continue;
     }
     data.written_ns = static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    if (IsReadOnly(entry->d_name, info)) data.attributes |= kAttrReadOnly;
+    if (IsReadOnly(path.c_str(), info)) data.attributes |= kAttrReadOnly;
     find_results_.push_back(data);
   }
   closedir(dir);
@@ -407,7 +410,8 @@ int Pc::Descriptor(int handle) const {
 }
 
 int Pc::OpenRead(std::string_view name, bool deny_write) {
-  const auto path = FindHostPath(name);
+  auto path = FindHostPath(name, folder_);
+  if (!path && !read_folder_.empty()) path = FindHostPath(name, read_folder_);
   if (!path) return -1;
   struct stat info {};
   if (stat(path->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
@@ -421,8 +425,8 @@ int Pc::OpenRead(std::string_view name, bool deny_write) {
 }
 
 int Pc::CreateNew(std::string_view name) {
-  if (FindHostPath(name)) return -1;
-  const auto path = HostPathForNewFile(name);
+  if (FindHostPath(name, folder_)) return -1;
+  const auto path = HostPathForNewFile(name, folder_);
   if (!path) return -1;
   const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
@@ -438,8 +442,8 @@ int Pc::CreateUnique(std::string_view extension, std::string& name) {
     char stem[9];
     std::snprintf(stem, sizeof stem, "%06X%02X", pid, unique_count_++ & 0xFF);
     name = std::string(stem) + std::string(extension);
-    if (FindHostPath(name)) continue;
-    const auto path = HostPathForNewFile(name);
+    if (FindHostPath(name, folder_)) continue;
+    const auto path = HostPathForNewFile(name, folder_);
     if (!path) return -1;
     const int fd = open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) return AddHandle(fd, *path);
@@ -523,7 +527,7 @@ bool Pc::CloseFile(int handle) {
 }
 
 bool Pc::DeleteFile(std::string_view name) {
-  const auto path = FindHostPath(name);
+  const auto path = FindHostPath(name, folder_);
   if (!path) return false;
   if (IsReadOnly(*path)) {
     last_file_error_ = EACCES;
@@ -538,14 +542,14 @@ bool Pc::DeleteFile(std::string_view name) {
 }
 
 bool Pc::RenameFile(std::string_view from, std::string_view to) {
-  const auto from_path = FindHostPath(from);
+  const auto from_path = FindHostPath(from, folder_);
   if (!from_path) return false;
-  const auto existing = FindHostPath(to);
+  const auto existing = FindHostPath(to, folder_);
   if (existing && IsReadOnly(*existing)) {
     last_file_error_ = EACCES;
     return false;
   }
-  const auto to_path = existing ? existing : HostPathForNewFile(to);
+  const auto to_path = existing ? existing : HostPathForNewFile(to, folder_);
   if (!to_path || !front_end_.KeepFileChange(FrontEnd::FileChange::Renamed, *from_path, *to_path)) {
     return false;
   }
@@ -557,7 +561,7 @@ bool Pc::RenameFile(std::string_view from, std::string_view to) {
 }
 
 bool Pc::FileExists(std::string_view name) {
-  const auto path = FindHostPath(name);
+  const auto path = FindHostPath(name, folder_);
   struct stat info {};
   return path && stat(path->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -681,7 +685,7 @@ void Pc::StateMoved(std::string_view words) {
 }
 
 bool Pc::CommitFolder() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(Here().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool done = fsync(fd) == 0;
   close(fd);
@@ -690,9 +694,11 @@ bool Pc::CommitFolder() {
 
 const std::string& Pc::SaveFolder() {
   if (!save_folder_) {
+    std::string game = folder_;
     char here[PATH_MAX];
-    const bool writable = !IsReadOnly(std::string("."));
-    save_folder_ = writable || getcwd(here, sizeof here) == nullptr ? "" : PlayerSaveFolder(here);
+    if (game.empty() && getcwd(here, sizeof here) != nullptr) game = here;
+    const bool writable = !IsReadOnly(Here());
+    save_folder_ = writable || game.empty() ? "" : PlayerSaveFolder(game);
   }
   return *save_folder_;
 }
@@ -700,23 +706,21 @@ const std::string& Pc::SaveFolder() {
 bool Pc::EnterSaveFolder() {
   last_file_error_ = 0;
   const std::string& folder = SaveFolder();
-  if (folder.empty() || game_folder_ >= 0) return true;
-  const int here = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (here < 0 || !MakeFolders(folder) || chdir(folder.c_str()) != 0) {
+  if (folder.empty() || game_folder_) return true;
+  if (!MakeFolders(folder)) {
     last_file_error_ = errno;
-    if (here >= 0) close(here);
     return false;
   }
-  game_folder_ = here;
+  // This engine's own current folder, not the process's: other engines may share the process.
+  game_folder_ = folder_;
+  folder_ = folder;
   return true;
 }
 
 void Pc::LeaveSaveFolder() {
-  if (game_folder_ < 0) return;
-  // (the game's folder is open: going back into it cannot fail)
-  [[maybe_unused]] const int back = fchdir(game_folder_);
-  close(game_folder_);
-  game_folder_ = -1;
+  if (!game_folder_) return;
+  folder_ = *game_folder_;
+  game_folder_.reset();
 }
 
 std::string Pc::LastFileError() const {
@@ -730,7 +734,7 @@ void Pc::Note(std::string_view line) {
 
 bool Pc::LockFolder() {
   if (folder_lock_ >= 0) return true;
-  const int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = open(Here().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   // Another engine holds it for the few milliseconds of a SAVE; one that is stopped in the middle
   // must not stop this one for good.
@@ -779,7 +783,7 @@ std::string Pc::FindChildProgram(std::string_view program, std::string* why_not)
     if (has_folder && !folder.empty()) break;
     for (const auto& name : names) {
       const std::string dos_name = folder.empty() ? name : folder + "/" + name;
-      auto path = FindHostPath(dos_name);
+      auto path = FindHostPath(dos_name, folder.empty() ? folder_ : std::string());
       if (path && IsExecutableFile(*path)) {
         return path->find('/') == std::string::npos ? "./" + *path : *path;
       }

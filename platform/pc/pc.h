@@ -118,6 +118,15 @@ class Pc {
   // screen in words. Not a DOS service: it changes nothing of what is shown.
   void MarkText(TextMark mark, int32_t place = 0);
 
+  // The host folder that stands for DOS's current directory (empty, the default: the process's
+  // own), and a folder whose files OpenRead also finds when the current one lacks them, as DOS's
+  // APPEND made a folder's data files readable from elsewhere (empty: none). Several Pcs in one
+  // process so play in folders of their own. Not DOS services.
+  void SetFolders(std::string folder, std::string read_folder) {
+    folder_ = std::move(folder);
+    read_folder_ = std::move(read_folder);
+  }
+
   // Find first / find next over the current directory. `pattern` is a DOS pattern such as
   // "*.TSG" or a plain name; letter case does not matter. Only names that fit 8.3 are found.
   // Ordinary files are always found; hidden, system and directory entries only when their
@@ -164,9 +173,9 @@ class Pc {
   // attribute, or a read-only file system), the player's own folder for this game
   // (PlayerSaveFolder, platform/pc/save_folder.h). Decided at the first call. Not a DOS service.
   const std::string& SaveFolder();
-  // Makes the save folder (made when missing) the current directory for the file work of one
-  // command, until LeaveSaveFolder; false when it cannot be made or entered, and the current
-  // directory stays. Forgets the last file error (LastFileError). Not a DOS service.
+  // Makes the save folder (made when missing) this PC's current folder for the file work of one
+  // command, until LeaveSaveFolder; false when it cannot be made, and the current folder stays.
+  // Forgets the last file error (LastFileError). Not a DOS service.
   bool EnterSaveFolder();
   void LeaveSaveFolder();
   // The system's words for why the last file operation that failed did ("Read-only file
@@ -285,9 +294,13 @@ class Pc {
   // came meanwhile ends the program (ProgramEnd) once the child has ended.
   bool RunChild(const std::string& path, const std::vector<std::string>& argv);
   int AddHandle(int descriptor, std::string path);
+  // The current directory as a host path for open() and opendir().
+  std::string Here() const { return folder_.empty() ? std::string(".") : folder_; }
   int Descriptor(int handle) const;
 
   FrontEnd& front_end_;
+  std::string folder_;
+  std::string read_folder_;
   std::string state_folder_;
   bool state_scratch_checked_ = false;  // left-over scratch files looked for in the state folder
   TextScreen screen_;
@@ -308,7 +321,7 @@ class Pc {
   std::string exec_failure_;
   int folder_lock_ = -1;                    // the descriptor of the locked current directory, or -1
   std::optional<std::string> save_folder_;  // SaveFolder, once decided
-  int game_folder_ = -1;                    // the directory left by EnterSaveFolder, or -1
+  std::optional<std::string> game_folder_;  // the folder left by EnterSaveFolder
   int last_file_error_ = 0;                 // errno of the last file operation that failed, or 0
   uint32_t unique_count_ = 0;               // the count in CreateUnique's names
   bool skip_child_programs_ = false;

@@ -14,4 +14,8 @@ struct ProgramEnd {
   int signal_number = 0;
 };
 
+// Thrown by a front end from a key wait when its host has put another state into the engine (a
+// program's "set state"): the play loop takes that state up and describes its place.
+struct WaitInterrupted {};
+
 }  // namespace vellumor

@@ -61,7 +61,7 @@ const std::vector<FrontEndRun>& FrontEnds() {
   static const std::vector<FrontEndRun> runs = {
       {"plain", {}, "dos\r \rexit\r"},
       {"lines", {"--lines=full"}, "dos\n\nexit\n"},
-      {"json", {"--json"}, "{\"line\":\"dos\"}\n{\"line\":\"\"}\n{\"line\":\"exit\"}\n"},
+      {"json", {"--json=1"}, "{\"line\":\"dos\"}\n{\"line\":\"\"}\n{\"line\":\"exit\"}\n"},
   };
   return runs;
 }

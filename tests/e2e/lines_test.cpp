@@ -253,7 +253,7 @@ TEST(Json, AnObjectALineAtEveryWaitAndTheEnd) {
   const auto run = game.Lines(
       "{\"line\":\"look\"}\n\n{\"keys\":\"x\"}\nnot json\n{\"hold\":\"shift\"}\n"
       "{\"release\":\"shift\"}\n{\"keys\":\"{F2}\"}\n{\"line\":\"\"}\n{\"line\":\"exit\"}\n",
-      {}, {"--json"});
+      {}, {"--json=1"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(CleanUtf8(run.out));
   const auto lines = LinesOf(run.out);

@@ -86,7 +86,7 @@ TEST(LongInputLine, TheJsonProtocolParsesALineWholeUpToTheBound) {
     SmallGame game;
     // A line that is refused leaves the game at its command wait: LOOK is read next.
     const RunResult run =
-        game.Play({"--json"}, c.line + "\n{\"line\":\"look\"}\n{\"line\":\"\"}\n");
+        game.Play({"--json=1"}, c.line + "\n{\"line\":\"look\"}\n{\"line\":\"\"}\n");
     EXPECT_EQ(run.exit_code, c.exit_code);
     const auto errors = Errors(run.out);
     if (c.error == nullptr) {

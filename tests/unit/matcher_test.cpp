@@ -181,6 +181,49 @@ TEST(Matcher, EqualWordsReportsAnOpenItem) {
   }
 }
 
+TEST(Matcher, EqualWordsAgainLeavesWhatTheFirstScanLeftAndReportsAgain) {
+  Matching m("[EQUALWORDS]\r\nNORTH=N=GO NORTH;\r\nLAMP=THE LAMP;\r\n[NEXT]\r\n");
+  std::vector<std::string> left;
+  for (int i = 0; i < 2; ++i) {
+    m.SetCmd("go n the lamp");
+    m.e.strings.ClearStr();
+    m.e.strings.ClearStr2();
+    m.e.reader.LastChar = 'x';
+    m.e.matcher.EqualWords();
+    const Strings& s = m.e.strings;
+    left.push_back(m.CmdText() + "|" + std::string(s.Str.begin(), s.Str.begin() + s.StrLen) + "|" +
+                   std::string(s.Str2.begin(), s.Str2.begin() + s.Str2Len) + "|" +
+                   std::to_string(m.e.reader.LastChar));
+  }
+  // The scan ends on the "[" of the next section.
+  EXPECT_EQ(left[0], "NORTH LAMP|THE LAMP|LAMP|" + std::to_string('['));
+  EXPECT_EQ(left[1], left[0]);
+  // Another command after them is rewritten as an engine that never scanned before does it.
+  auto rewrite = [](Matching& with, const std::string& cmd) {
+    with.SetCmd(cmd);
+    with.e.matcher.EqualWords();
+    const Strings& s = with.e.strings;
+    return with.CmdText() + "|" + std::string(s.Str.begin(), s.Str.begin() + s.StrLen) + "|" +
+           std::string(s.Str2.begin(), s.Str2.begin() + s.Str2Len) + "|" +
+           std::to_string(with.e.reader.LastChar);
+  };
+  Matching fresh("[EQUALWORDS]\r\nNORTH=N=GO NORTH;\r\nLAMP=THE LAMP;\r\n[NEXT]\r\n");
+  for (const char* cmd : {"go north", "take the lamp", "n"}) {
+    EXPECT_EQ(rewrite(m, cmd), rewrite(fresh, cmd)) << cmd;
+    Matching first("[EQUALWORDS]\r\nNORTH=N=GO NORTH;\r\nLAMP=THE LAMP;\r\n[NEXT]\r\n");
+    EXPECT_EQ(rewrite(m, cmd), rewrite(first, cmd)) << cmd;
+  }
+  EXPECT_EQ(rewrite(m, "take the lamp").substr(0, 9), "take LAMP");
+
+  Matching open("[EQUALWORDS]\r\nFOO=BAR");
+  for (int i = 0; i < 2; ++i) {
+    open.SetCmd("bar");
+    open.e.matcher.EqualWords();
+    EXPECT_EQ(open.CmdText(), "FOO");
+  }
+  EXPECT_EQ(open.reports.messages, Reports(2, "Unexpected end of part."));
+}
+
 // The section [FIRSTDO] holding `lines`, TextPos on its first line; the scripts show texts, so
 // what was printed tells which pattern ran.
 struct Patterns : Matching {
