@@ -368,8 +368,15 @@
   }
 
   // The words of a wait ("[Type a command.]"), said and shown in the input line.
+  // The Undo button types UNDO at the command line, where the game waits for a command.
+  const KEY_WAIT_COMMAND = 3;
+  function showUndo() {
+    document.getElementById('undo').disabled = waiting !== KEY_WAIT_COMMAND;
+  }
+
   function onWait(wait, words) {
     waiting = wait;
+    showUndo();
     const said = words.replace(/^\[|\]$/g, '');
     live(said);
     commandInput.placeholder = said;
@@ -518,6 +525,7 @@
     engineIdle = isIdle;
     if (!isIdle) {
       waiting = null;
+      showUndo();
       return;
     }
     if (savesChanged) refreshSaves();
@@ -983,6 +991,10 @@
   document.getElementById('smaller').addEventListener('click', () => changeTextSize(-1));
   document.getElementById('larger').addEventListener('click', () => changeTextSize(1));
   document.getElementById('sound').addEventListener('click', () => setSound(!soundOn));
+  document.getElementById('undo').addEventListener('click', () => {
+    // Esc clears what stands on the command line first.
+    if (waiting === KEY_WAIT_COMMAND) typeKeys('{Esc}undo{Enter}', false);
+  });
   document.getElementById('transcript').addEventListener('click', () =>
     downloadFile(game.title.replace(/[^\p{L}\p{N} _-]+/gu, '').trim().replace(/ +/g, '-') +
       '-transcript.txt', transcriptText(), 'text/plain;charset=utf-8'));

@@ -282,6 +282,23 @@ async function main() {
     await phone.tap('#view');
     check(await phone.evaluate(() => window.vellumor.view()) === 'text', 'the button shows the text view');
 
+    // The Undo button takes the last move back.
+    await phone.tap('#command');
+    await phone.keyboard.type('w');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    const moved = await phone.evaluate(() => window.vellumor.transcript());
+    await phone.tap('#undo');
+    await whenIdle(phone);
+    const undone = (await phone.evaluate(() => window.vellumor.transcript())).slice(moved.length);
+    check(moved.includes('THE GOLDEN COMET') && undone.includes('Undone: w.'),
+      'the Undo button takes the move back: ' + undone.slice(0, 200));
+    await phone.tap('#command');
+    await phone.keyboard.press('Enter');
+    await whenIdle(phone);
+    check((await phone.evaluate(() => window.vellumor.screenText())).includes('THE MARKET SQUARE'),
+      'after the pause the place is the one before the move');
+
     // The size control, remembered with the view.
     await phone.tap('#larger');
     const larger = await phone.evaluate(() =>
