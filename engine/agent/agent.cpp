@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/state/state_bytes.h"
 
 namespace vellumor {
 
@@ -27,47 +28,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
 bool BeginsIgnoringCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutBytes(std::vector<uint8_t>& out, const uint8_t* bytes, size_t length) {
-  Put32(out, static_cast<uint32_t>(length));
-  out.insert(out.end(), bytes, bytes + length);
-}
-
-// Reads what State writes; every read is bounded.
-class In {
- public:
-  In(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {}
-  bool Get32(uint32_t& value) {
-    if (length_ - at_ < 4) return false;
-    value = static_cast<uint32_t>(bytes_[at_]) | static_cast<uint32_t>(bytes_[at_ + 1]) << 8 |
-            static_cast<uint32_t>(bytes_[at_ + 2]) << 16 |
-            static_cast<uint32_t>(bytes_[at_ + 3]) << 24;
-    at_ += 4;
-    return true;
-  }
-  bool GetBytes(const uint8_t*& start, uint32_t& length) {
-    if (!Get32(length) || length > length_ - at_) return false;
-    start = bytes_ + at_;
-    at_ += length;
-    return true;
-  }
-  const uint8_t* Take(size_t count) {
-    if (count > length_ - at_) return nullptr;
-    const uint8_t* start = bytes_ + at_;
-    at_ += count;
-    return start;
-  }
-  bool AtEnd() const { return at_ == length_; }
-
- private:
-  const uint8_t* bytes_;
-  size_t length_;
-  size_t at_ = 0;
-};
 
 // Everything of the engine that the reading of pattern lines and synonyms touches, put back
 // afterwards, so that the game goes on as if nothing had been read.
@@ -162,19 +122,19 @@ std::vector<uint8_t> Agent::State() {
   Put32(out, e.integrity.ComputedCode);
   Put32(out, static_cast<uint32_t>(e.reader.GetTextLength()));
   Put32(out, e.play.Turn);
-  PutBytes(out, now.Bytes().data(), now.Bytes().size());
+  PutBlob(out, now.Bytes().data(), now.Bytes().size());
   for (const auto* list : {&steps.UndoList(), &steps.RedoList()}) {
     Put32(out, static_cast<uint32_t>(list->size()));
     for (const auto& step : *list) {
-      PutBytes(out, step.state.Bytes().data(), step.state.Bytes().size());
-      PutBytes(out, reinterpret_cast<const uint8_t*>(step.command.data()), step.command.size());
+      PutBlob(out, step.state.Bytes().data(), step.state.Bytes().size());
+      PutBlob(out, reinterpret_cast<const uint8_t*>(step.command.data()), step.command.size());
     }
   }
   return out;
 }
 
 bool Agent::PutState(const uint8_t* bytes, size_t length) {
-  In in(bytes, length);
+  StateBytesReader in(bytes, length);
   const uint8_t* magic = in.Take(5);
   if (magic == nullptr || std::memcmp(magic, kMagic, 4) != 0 || magic[4] != kFormat) return false;
   uint32_t code = 0, text_length = 0, turn = 0;
@@ -186,8 +146,9 @@ bool Agent::PutState(const uint8_t* bytes, size_t length) {
   PlayLoop::OutsideState outside;
   outside.turn = turn;
   const uint8_t* part = nullptr;
-  uint32_t part_length = 0;
-  if (!in.GetBytes(part, part_length) || !GameState::Decode(e, part, part_length, outside.state)) {
+  size_t part_length = 0;
+  if (!in.GetBlob(length, part, part_length) ||
+      !GameState::Decode(e, part, part_length, outside.state)) {
     return false;
   }
   for (auto* list : {&outside.undo, &outside.redo}) {
@@ -195,10 +156,11 @@ bool Agent::PutState(const uint8_t* bytes, size_t length) {
     if (!in.Get32(count) || count > UndoSteps::kMostSteps) return false;
     for (uint32_t i = 0; i < count; ++i) {
       UndoSteps::Step step;
-      if (!in.GetBytes(part, part_length) || !GameState::Decode(e, part, part_length, step.state)) {
+      if (!in.GetBlob(length, part, part_length) ||
+          !GameState::Decode(e, part, part_length, step.state)) {
         return false;
       }
-      if (!in.GetBytes(part, part_length)) return false;
+      if (!in.GetBlob(length, part, part_length)) return false;
       step.command.assign(reinterpret_cast<const char*>(part), part_length);
       list->push_back(std::move(step));
     }

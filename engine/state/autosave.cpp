@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
+#include "engine/state/state_bytes.h"
 
 namespace vellumor {
 
@@ -30,41 +31,6 @@ uint32_t Crc32(const uint8_t* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) crc = table[(crc ^ bytes[i]) & 0xFFu] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
-
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-void PutBlob(std::vector<uint8_t>& out, const uint8_t* bytes, size_t length) {
-  Put32(out, static_cast<uint32_t>(length));
-  out.insert(out.end(), bytes, bytes + length);
-}
-
-class In {
- public:
-  In(const std::vector<uint8_t>& bytes, size_t from) : bytes_(bytes), at_(from) {}
-  bool Get32(uint32_t& value) {
-    if (bytes_.size() - at_ < 4) return false;
-    value = 0;
-    for (int i = 0; i < 4; ++i) value |= static_cast<uint32_t>(bytes_[at_ + i]) << (8 * i);
-    at_ += 4;
-    return true;
-  }
-  // A blob of at most `most` bytes.
-  bool GetBlob(size_t most, const uint8_t*& start, size_t& length) {
-    uint32_t n = 0;
-    if (!Get32(n) || n > most || bytes_.size() - at_ < n) return false;
-    start = bytes_.data() + at_;
-    length = n;
-    at_ += n;
-    return true;
-  }
-  bool AtEnd() const { return at_ == bytes_.size(); }
-
- private:
-  const std::vector<uint8_t>& bytes_;
-  size_t at_;
-};
 
 }  // namespace
 
@@ -113,7 +79,8 @@ bool Autosave::Decode(const std::vector<uint8_t>& bytes, GameState& now, UndoSte
       std::memcmp(bytes.data(), kMagic.data(), kMagic.size()) != 0) {
     return false;
   }
-  In in(bytes, kMagic.size());
+  StateBytesReader in(bytes.data(), bytes.size());
+  in.Take(kMagic.size());
   uint32_t crc = 0;
   in.Get32(crc);
   const size_t body = kMagic.size() + 4;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/engine.h"
+#include "engine/state/state_bytes.h"
 
 namespace vellumor {
 
@@ -32,29 +33,6 @@ size_t TrimmedLength(const std::array<uint8_t, Editor::kLineLength>& line) {
   return end;
 }
 
-// Reads the parts of a state in the order Take writes them; every read is bounded.
-class Cursor {
- public:
-  Cursor(const uint8_t* bytes, size_t length) : bytes_(bytes), length_(length) {}
-  bool Byte(uint8_t& value) {
-    if (at_ >= length_) return false;
-    value = bytes_[at_++];
-    return true;
-  }
-  const uint8_t* Take(size_t count) {
-    if (count > length_ - at_) return nullptr;
-    const uint8_t* start = bytes_ + at_;
-    at_ += count;
-    return start;
-  }
-  bool AtEnd() const { return at_ == length_; }
-
- private:
-  const uint8_t* bytes_;
-  size_t length_;
-  size_t at_ = 0;
-};
-
 // The parts of a state, read back.
 struct Parts {
   int32_t place = 0;
@@ -71,7 +49,7 @@ struct Parts {
 };
 
 bool ReadParts(const uint8_t* bytes, size_t length, Parts& parts) {
-  Cursor in(bytes, length);
+  StateBytesReader in(bytes, length);
   const uint8_t* place = in.Take(4);
   uint8_t count = 0;
   if (place == nullptr || !in.Byte(count)) return false;
