@@ -24,4 +24,7 @@ comes with a demo game, The Comet over Hvezdov, its web page, vellumor-tool for 
 check, test) and the effects program of the title and the finale. License: MIT.")
 # The dependencies from what the programs and the modules link (dpkg-shlibdeps, of dpkg-dev).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Reader mode opens libedit only when it starts at a terminal (dlopen), which dpkg-shlibdeps does
+# not see; without it the lines are read plainly.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libedit2)
 include(CPack)

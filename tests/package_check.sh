@@ -51,6 +51,8 @@ done
 [ "$(dpkg-deb -f "$deb" Package)" = vellumor ] || fail "Package: $(dpkg-deb -f "$deb" Package)"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
+[ "$(dpkg-deb -f "$deb" Recommends)" = libedit2 ] ||
+  fail "the package does not recommend libedit2, which reader mode opens at a terminal"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 libraries=$(ldconfig -p)
