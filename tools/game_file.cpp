@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "tools/quiet_front_end.h"
 
 namespace vellumor::tool {
 
 namespace {
 
 constexpr uint32_t kTextStart = 16;
-
-// A front end that shows nothing and has no keys: the engine runs as a batch job.
-class SilentFrontEnd : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
 
 class CollectedReports : public ReportPolicy {
  public:
@@ -55,7 +47,7 @@ GameFile ReadGameFile(const std::string& path) {
                     " bytes, the header alone takes 16)");
   }
 
-  SilentFrontEnd front_end;
+  QuietFrontEnd front_end{Key{Key::Kind::EndOfInput}};
   Pc pc(front_end);
   CollectedReports reports;
   Engine e(pc, &reports);

@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "engine/errors.h"
-#include "platform/pc/front_end.h"
 #include "tools/game_file.h"
+#include "tools/quiet_front_end.h"
 #include "tools/source_text.h"
 
 namespace vellumor::tool {
 
-// An emulated PC's front end that shows nothing and answers every wait with Enter, and a report
-// policy that keeps every report quiet: for the engine's routines run on the side.
-class QuietFrontEnd : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::Pressed, 13, 0}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
+// A report policy that keeps every report quiet, for the engine's routines run on the side (on a
+// QuietFrontEnd).
 class NoReports : public ReportPolicy {
  public:
   void Report(Engine&, const char*, const char*, uint16_t, ReportCause) override {}

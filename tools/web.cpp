@@ -19,6 +19,7 @@
 #include "tools/command.h"
 #include "tools/game_file.h"
 #include "tools/game_source.h"
+#include "tools/quiet_front_end.h"
 
 namespace vellumor::tool {
 namespace {
@@ -174,18 +175,10 @@ class SetupReports : public ReportPolicy {
   }
 };
 
-class SilentFrontEnd : public FrontEnd {
- public:
-  void ShowOutput(std::string_view, const TextScreen&) override {}
-  Key WaitKey() override { return Key{Key::Kind::EndOfInput}; }
-  void Tone(int, int) override {}
-  void Delay(int) override {}
-};
-
 // The game text file as SETUP.INI names it (the engine's TextFileName); the current directory
 // is the game folder.
 std::string TextFileName() {
-  SilentFrontEnd front_end;
+  QuietFrontEnd front_end{Key{Key::Kind::EndOfInput}};
   Pc pc(front_end);
   SetupReports reports;
   Engine e(pc, &reports);
