@@ -8,10 +8,12 @@
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
+#include "tests/support/text_lines.h"
 
 namespace vellumor {
 namespace {
 
+using testing::LinesOf;
 using testing::RunProgram;
 using testing::TempDir;
 
@@ -26,16 +28,6 @@ std::string Game() {
          "S: G Pit\r\nN: I (KEY) G End E M (Locked.)\r\nBAD: G Nowhere\r\n"
          "[Pit]\r\n{ M (You fall.) D }\r\n"
          "[End]\r\n{ M (Outside.) W }\r\n";
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
 }
 
 // The value of a string member, without its quotes.

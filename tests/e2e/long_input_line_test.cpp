@@ -10,10 +10,12 @@
 #include "tests/support/fake_pc.h"
 #include "tests/support/run_program.h"
 #include "tests/support/seal.h"
+#include "tests/support/text_lines.h"
 
 namespace vellumor {
 namespace {
 
+using testing::LinesOf;
 using testing::RunProgram;
 using testing::RunResult;
 using testing::TempDir;
@@ -34,16 +36,6 @@ struct SmallGame {
     return RunProgram("vellumor", args, dir.path(), input);
   }
 };
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0; at < text.size();) {
-    const size_t end = text.find('\n', at);
-    lines.push_back(text.substr(at, end - at));
-    at = end == std::string::npos ? text.size() : end + 1;
-  }
-  return lines;
-}
 
 // The messages of the protocol's "error" objects, in order.
 std::vector<std::string> Errors(const std::string& out) {
