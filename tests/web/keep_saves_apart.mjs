@@ -7,33 +7,17 @@
 // Exit codes: 0 passed, 1 failed, 77 skipped (the browser cannot start here).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
-import { launchBrowser, serveFolder, parseArguments, flat, whenIdle, skipTitle,
+import { launchBrowser, serveFolder, startTest, flat, whenIdle, skipTitle,
   finishTest, runTest }
   from './web_support.mjs';
 
-const options = parseArguments(process.argv.slice(2), ['tool']);
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-saves-'));
-const shots = options.shots || scratch;
-const browserName = options.browser || 'chromium';
-if (!['chromium', 'firefox'].includes(browserName)) {
-  console.log('--browser is chromium or firefox');
-  process.exit(2);
-}
+const { options, scratch, shots, browserName, failures, check } =
+  startTest(['tool'], 'vellumor-saves-');
 const shot = (what) =>
   path.join(shots, `web-saves-${what}${browserName === 'chromium' ? '' : '-' + browserName}.png`);
-fs.mkdirSync(shots, { recursive: true });
-const failures = [];
 const consoleErrors = [];
-
-function check(condition, what) {
-  if (!condition) {
-    failures.push(what);
-    console.log('FAILED: ' + what);
-  }
-}
 
 function tool(...words) {
   const run = spawnSync(options.tool, words, { encoding: 'utf8' });

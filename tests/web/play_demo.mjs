@@ -10,34 +10,18 @@
 // Exit codes: 0 passed, 1 failed, 77 skipped (the browser cannot start here).
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 
-import { allowDownloads, launchBrowser, serveFolder, parseArguments, flat, sleep, whenIdle,
+import { allowDownloads, launchBrowser, serveFolder, startTest, flat, sleep, whenIdle,
   skipTitle, finishTest, runTest, addPngDecoder, listenToPage } from './web_support.mjs';
 
-const options = parseArguments(process.argv.slice(2), ['page', 'vellumor', 'demo']);
-const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'vellumor-web-'));
-const shots = options.shots || scratch;
-const browserName = options.browser || 'chromium';
-if (!['chromium', 'firefox'].includes(browserName)) {
-  console.log('--browser is chromium or firefox');
-  process.exit(2);
-}
+const { options, scratch, shots, browserName, failures, check } =
+  startTest(['page', 'vellumor', 'demo'], 'vellumor-web-');
 // The screenshots' names say which browser took them.
 const shot = (what) =>
   path.join(shots, `web-demo-${what}${browserName === 'chromium' ? '' : '-' + browserName}.png`);
 const downloads = path.join(scratch, 'downloads');
-fs.mkdirSync(shots, { recursive: true });
-const failures = [];
 const consoleErrors = [];
-
-function check(condition, what, page) {
-  if (!condition) {
-    failures.push(what);
-    console.log('FAILED: ' + what);
-  }
-}
 
 // The commands of the demo's walkthrough (tests/e2e/demo_test.cpp); F3 shows what is carried.
 const F3 = { key: 'F3' };
