@@ -73,15 +73,22 @@ ProtocolHost::Facts EngineHost::TakeFacts() {
   return facts;
 }
 
+std::vector<uint8_t> EngineHost::State() {
+  return agent_.State(text_keeper_ != nullptr ? text_keeper_->KeptText() : std::vector<uint8_t>());
+}
+
 bool EngineHost::PutState(const uint8_t* bytes, size_t length, std::string& error) {
   if (!e.play.Playing) {
     error = "the game is not under way: a state is set only while it is played";
     return false;
   }
-  if (!agent_.PutState(bytes, length)) {
+  std::optional<Agent::PutBack> back = agent_.ReadState(bytes, length);
+  if (!back || (text_keeper_ != nullptr &&
+                !text_keeper_->PutKeptText(back->kept, back->kept_length))) {
     error = "the value is no state of this game; nothing was changed";
     return false;
   }
+  agent_.PutState(std::move(back->state));
   return true;
 }
 
@@ -94,7 +101,7 @@ std::string EngineHost::Answer(const std::map<std::string, JsonValue>& request, 
   const std::string get = field("get");
   const std::string set = field("set");
   if (get == "state") {
-    return "{\"version\":2,\"event\":\"state\",\"state\":" + JsonString(Base64(agent_.State())) +
+    return "{\"version\":2,\"event\":\"state\",\"state\":" + JsonString(Base64(State())) +
            "}";
   }
   if (get == "actions") return ActionsJson(field("changes") == "true");
@@ -196,7 +203,7 @@ Outcome Try(Session& probe, const std::vector<uint8_t>& state, const std::string
 
 std::vector<std::string> EngineHost::Changing(const Agent::Actions& found) {
   std::vector<std::string> changing;
-  const std::vector<uint8_t> state = agent_.State();
+  const std::vector<uint8_t> state = State();
   const std::string start_hash = agent_.StateHash();
   SessionOptions options;
   options.json.screen = false;

@@ -34,6 +34,8 @@ class EngineHost : public ProtocolHost {
   // The "actions" object; with `changes`, the actions tried on a copy of the game.
   std::string ActionsJson(bool changes);
   std::string VariablesJson();
+  // The state of play, with what the front end's text has said.
+  std::vector<uint8_t> State();
   // Hands a state to the play loop; false, with `error` set, when it is refused.
   bool PutState(const uint8_t* bytes, size_t length, std::string& error);
 
@@ -73,7 +75,7 @@ class Session : private LineChannel {
   bool Ended() const { return fiber_.Done(); }
   int ExitCode() const { return exit_code_; }
 
-  std::vector<uint8_t> GetState() { return host_.agent().State(); }
+  std::vector<uint8_t> GetState() { return host_.State(); }
   // Puts the state back and runs the engine to its next wait; false, with `error`, when refused.
   bool SetState(const uint8_t* bytes, size_t length, std::string& error);
   std::string StateHash() { return host_.agent().StateHash(); }

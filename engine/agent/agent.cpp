@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "engine/engine.h"
-#include "engine/state/state_bytes.h"
+#include "platform/host_services/state_bytes.h"
 
 namespace vellumor {
 
 namespace {
 
 constexpr uint8_t kMagic[4] = {'V', 'L', 'S', 'T'};
-constexpr uint8_t kFormat = 1;
+constexpr uint8_t kFormat = 2;
 
 uint8_t Upper(uint8_t c) {
   return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
@@ -107,11 +107,11 @@ std::string Agent::CurrentPlace() {
   return e.places.PlacePos > 0 ? PlaceName(e.places.PlacePos) : std::string();
 }
 
-std::vector<uint8_t> Agent::State() {
+std::vector<uint8_t> Agent::State(const std::vector<uint8_t>& kept) {
   const GameState now = GameState::Take(e);
   const UndoSteps& steps = e.play.Steps;
   std::vector<uint8_t> out;
-  size_t size = 32 + now.Bytes().size();
+  size_t size = 32 + now.Bytes().size() + kept.size();
   for (const auto& step : steps.UndoList())
     size += 8 + step.state.Bytes().size() + step.command.size();
   for (const auto& step : steps.RedoList())
@@ -130,44 +130,51 @@ std::vector<uint8_t> Agent::State() {
       PutBlob(out, reinterpret_cast<const uint8_t*>(step.command.data()), step.command.size());
     }
   }
+  PutBlob(out, kept.data(), kept.size());
   return out;
 }
 
-bool Agent::PutState(const uint8_t* bytes, size_t length) {
+std::optional<Agent::PutBack> Agent::ReadState(const uint8_t* bytes, size_t length) {
   StateBytesReader in(bytes, length);
   const uint8_t* magic = in.Take(5);
-  if (magic == nullptr || std::memcmp(magic, kMagic, 4) != 0 || magic[4] != kFormat) return false;
+  if (magic == nullptr || std::memcmp(magic, kMagic, 4) != 0 || magic[4] != kFormat) {
+    return std::nullopt;
+  }
   uint32_t code = 0, text_length = 0, turn = 0;
-  if (!in.Get32(code) || !in.Get32(text_length) || !in.Get32(turn)) return false;
+  if (!in.Get32(code) || !in.Get32(text_length) || !in.Get32(turn)) return std::nullopt;
   if (code != e.integrity.ComputedCode ||
       text_length != static_cast<uint32_t>(e.reader.GetTextLength())) {
-    return false;
+    return std::nullopt;
   }
-  PlayLoop::OutsideState outside;
+  PutBack back;
+  PlayLoop::OutsideState& outside = back.state;
   outside.turn = turn;
   const uint8_t* part = nullptr;
   size_t part_length = 0;
   if (!in.GetBlob(length, part, part_length) ||
       !GameState::Decode(e, part, part_length, outside.state)) {
-    return false;
+    return std::nullopt;
   }
   for (auto* list : {&outside.undo, &outside.redo}) {
     uint32_t count = 0;
-    if (!in.Get32(count) || count > UndoSteps::kMostSteps) return false;
+    if (!in.Get32(count) || count > UndoSteps::kMostSteps) return std::nullopt;
     for (uint32_t i = 0; i < count; ++i) {
       UndoSteps::Step step;
       if (!in.GetBlob(length, part, part_length) ||
           !GameState::Decode(e, part, part_length, step.state)) {
-        return false;
+        return std::nullopt;
       }
-      if (!in.GetBlob(length, part, part_length)) return false;
+      if (!in.GetBlob(length, part, part_length)) return std::nullopt;
       step.command.assign(reinterpret_cast<const char*>(part), part_length);
       list->push_back(std::move(step));
     }
   }
-  if (!in.AtEnd()) return false;
-  e.play.PendingState = std::move(outside);
-  return true;
+  if (!in.GetBlob(length, back.kept, back.kept_length) || !in.AtEnd()) return std::nullopt;
+  return back;
+}
+
+void Agent::PutState(PlayLoop::OutsideState state) {
+  e.play.PendingState = std::move(state);
 }
 
 std::string Agent::StateHash() {

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "engine/play_loop.h"
 
 namespace vellumor {
 
@@ -24,11 +27,18 @@ class Agent {
   std::string CurrentPlace();
 
   // The state of play: the game's state (GameState), the undo steps and the turn count, with the
-  // game's integrity code and text length, so that another game's state is known as such.
-  std::vector<uint8_t> State();
-  // Checks `bytes` against this game and hands them to the play loop, which takes them up at
-  // its next wait; false, with nothing changed, when they are no state of this game.
-  bool PutState(const uint8_t* bytes, size_t length);
+  // game's integrity code and text length, so that another game's state is known as such; and
+  // `kept`, what the front end keeps with it (what its text has said), as it gave it.
+  std::vector<uint8_t> State(const std::vector<uint8_t>& kept = {});
+  struct PutBack {
+    PlayLoop::OutsideState state;
+    const uint8_t* kept = nullptr;  // inside the bytes read
+    size_t kept_length = 0;
+  };
+  // What `bytes` hold, or nothing when they are no state of this game.
+  std::optional<PutBack> ReadState(const uint8_t* bytes, size_t length);
+  // Hands a state of ReadState to the play loop, which takes it up at its next wait.
+  void PutState(PlayLoop::OutsideState state);
   // 16 hex digits: FNV-1a (64 bits) over the place's name, a zero byte and a byte 0 or 1 per
   // variable. Equal for equal places and values, on every machine; history and undo steps apart.
   std::string StateHash();

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/state/state_bytes.h"
+#include "platform/host_services/state_bytes.h"
 
 namespace vellumor {
 

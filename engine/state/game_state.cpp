@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/engine.h"
-#include "engine/state/state_bytes.h"
+#include "platform/host_services/state_bytes.h"
 
 namespace vellumor {
 

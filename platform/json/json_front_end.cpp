@@ -27,7 +27,39 @@ JsonFrontEnd::JsonFrontEnd(LinesOptions options, JsonOptions json, LineChannel& 
       channel_(channel),
       host_(json.version >= 2 ? host : nullptr),
       lines_(options.code_page, false),
+      reader_(json.version >= 2 ? options.rules : ReaderRules{.full = true, .trace = false}),
       shift_held_(options.shift_held) {}
+
+void JsonFrontEnd::SetHost(ProtocolHost* host) {
+  host_ = json_.version >= 2 ? host : nullptr;
+  if (host_ != nullptr) host_->KeepTextOf(this);
+}
+
+void JsonFrontEnd::TakeText() {
+  text_ += reader_.Said(lines_.TakeText());
+}
+
+void JsonFrontEnd::MarkText(TextMark mark, int32_t place) {
+  // The row a description ends on is its own, even when the cursor stays on it.
+  if (mark == TextMark::DescriptionEnd) lines_.AtWait(KeyWait::Key);
+  TakeText();
+  text_ += reader_.Mark(mark, place);
+  if (mark == TextMark::Restart) {
+    lines_.AddLine(ReaderText::kRestartLine);
+    text_ += reader_.Note(lines_.TakeText());
+  }
+}
+
+std::vector<uint8_t> JsonFrontEnd::KeptText() const {
+  return ReaderText::Encode(reader_.Remembered());
+}
+
+bool JsonFrontEnd::PutKeptText(const uint8_t* bytes, size_t length) {
+  std::optional<ReaderText::Memory> memory = ReaderText::Decode(bytes, length);
+  if (!memory) return false;
+  memory_to_put_ = std::move(memory);
+  return true;
+}
 
 const char* JsonFrontEnd::WaitName(KeyWait wait) {
   switch (wait) {
@@ -47,6 +79,9 @@ const char* JsonFrontEnd::WaitName(KeyWait wait) {
 
 void JsonFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {
   lines_.Write(bytes);
+  // Every line is said as it stands unless the reader tells descriptions apart: then it must
+  // have each line before the next mark.
+  if (!reader_.Rules().full) TakeText();
 }
 
 void JsonFrontEnd::WriteError(const std::string& message) {
@@ -72,7 +107,9 @@ void JsonFrontEnd::WriteEvent(const char* event, const KeyWait* wait, const int*
     }
     out += ']';
   }
-  out += ",\"text\":" + JsonString(lines_.TakeText());
+  TakeText();
+  out += ",\"text\":" + JsonString(text_);
+  text_.clear();
   if (json_.screen) {
     out += ",\"screen\":[";
     for (int row = 0; row < screen.Rows(); ++row) {
@@ -128,6 +165,14 @@ bool JsonFrontEnd::TakeRequest(const std::map<std::string, JsonValue>& object, s
 
 Key JsonFrontEnd::WaitKeyFor(KeyWait wait) {
   lines_.AtWait(wait);
+  TakeText();
+  text_ += reader_.AtWait(wait);
+  // A state put in is described again first; at the prompt after it, what the text had said is
+  // the state's own again.
+  if (memory_to_put_ && wait == KeyWait::Command) {
+    reader_.Remember(std::move(*memory_to_put_));
+    memory_to_put_.reset();
+  }
   if (taken_ < pending_.keys.size() && (pending_any_wait_ || wait == pending_wait_)) {
     return pending_.keys[taken_++];
   }
@@ -217,10 +262,12 @@ void JsonFrontEnd::AfterChild() {
     lines_.AddLine(std::string_view(text).substr(from, end - from));
     from = end + 1;
   }
+  text_ += reader_.Note(lines_.TakeText());
 }
 
 void JsonFrontEnd::Ended(int exit_code) {
   lines_.Finish();
+  TakeText();
   WriteEvent("end", nullptr, &exit_code);
 }
 

@@ -1,6 +1,6 @@
 // The JSON protocol for programs (bots, agents, other front ends): one JSON object a line each
-// way. Out, at every wait for input: the kind of wait, the new text as reader mode writes it, the
-// whole screen as rows of UTF-8 text, the cursor, the video mode and the tones since the last
+// way. Out, at every wait for input: the kind of wait, the new text (in version 2 by reader mode's
+// rules: only what is new; in version 1 every line as the screen shows it), the whole screen as rows of UTF-8 text, the cursor, the video mode and the tones since the last
 // wait; at the end, the exit code. Version 2 adds what the host knows of the game (the place, the
 // turn, what happened, a win) and answers the host's requests (state, actions, variables). In:
 // a command line, keys by name, Shift held or released, and in version 2 those requests.
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/lines/line_io.h"
 #include "platform/lines/line_keys.h"
 #include "platform/lines/lines_front_end.h"
+#include "platform/lines/reader_text.h"
 #include "platform/lines/screen_lines.h"
 #include "platform/pc/front_end.h"
 
@@ -46,6 +48,17 @@ class FdLineChannel : public LineChannel {
   int output_fd_;
 };
 
+// What the front end keeps of the play beside the game (what its text has said of each place),
+// kept with a state of the game so that play put back reads on as it would have.
+class TextKeeper {
+ public:
+  virtual ~TextKeeper() = default;
+  virtual std::vector<uint8_t> KeptText() const = 0;
+  // False, with nothing changed, for bytes that KeptText did not give; else taken up with the
+  // state, once the place has been described again.
+  virtual bool PutKeptText(const uint8_t* bytes, size_t length) = 0;
+};
+
 // What version 2 asks of the program that runs the engine: the facts of play at each object,
 // and the answers to requests.
 class ProtocolHost {
@@ -62,6 +75,11 @@ class ProtocolHost {
   // in `error`. `interrupt` is set when the engine is to take up a state that was put in.
   virtual std::string Answer(const std::map<std::string, JsonValue>& request, std::string& error,
                              bool& interrupt) = 0;
+  // The front end whose text a state keeps too; none: a state holds the game alone.
+  void KeepTextOf(TextKeeper* keeper) { text_keeper_ = keeper; }
+
+ protected:
+  TextKeeper* text_keeper_ = nullptr;
 };
 
 struct JsonOptions {
@@ -71,7 +89,7 @@ struct JsonOptions {
   bool pauses = true;  // pauses and "more" waits are said; else answered with Enter at once
 };
 
-class JsonFrontEnd : public FrontEnd {
+class JsonFrontEnd : public FrontEnd, public TextKeeper {
  public:
   static constexpr int kLatestVersion = 2;
 
@@ -93,7 +111,13 @@ class JsonFrontEnd : public FrontEnd {
   void Ended(int exit_code) override;
 
   // Version 2's host, set once the engine it speaks of exists.
-  void SetHost(ProtocolHost* host) { host_ = json_.version >= 2 ? host : nullptr; }
+  void SetHost(ProtocolHost* host);
+
+  // The text follows reader mode's rules in version 2 (unless its lines are asked for in full).
+  bool TakesTextMarks() const override { return !reader_.Rules().full; }
+  void MarkText(TextMark mark, int32_t place) override;
+  std::vector<uint8_t> KeptText() const override;
+  bool PutKeptText(const uint8_t* bytes, size_t length) override;
 
   // The name of a wait in the protocol: "command", "pause", "more", "choice", "key".
   static const char* WaitName(KeyWait wait);
@@ -102,6 +126,8 @@ class JsonFrontEnd : public FrontEnd {
   // Writes one event: "wait" (with `wait`) or "end" (with `exit_code`).
   void WriteEvent(const char* event, const KeyWait* wait, const int* exit_code);
   void WriteError(const std::string& message);
+  // The screen's new lines, as the reader's rules say them, go into the next object's text.
+  void TakeText();
   // A request of version 2 or a setting; false when the object is none of them.
   bool TakeRequest(const std::map<std::string, JsonValue>& object, std::string& error);
 
@@ -110,6 +136,9 @@ class JsonFrontEnd : public FrontEnd {
   LineChannel& channel_;
   ProtocolHost* host_;
   ScreenLines lines_;
+  ReaderText reader_;
+  std::string text_;  // for the next object
+  std::optional<ReaderText::Memory> memory_to_put_;
   ChildOutput child_output_;
   int video_mode_ = 3;
   std::vector<std::pair<int, int>> tones_;

@@ -80,8 +80,9 @@ std::unique_ptr<FrontEnd> MakeFrontEnd(VgaChoice vga_choice, bool& person,
     // A terminal echoes what is typed; on a pipe the commands are written with the text.
     options.show_input = !isatty(0);
     options.rules = RulesFromEnvironment();
-    // The JSON protocol's text is the whole screen's.
-    if (console == "json") options.rules.full = true;
+    // Version 1 of the JSON protocol says every line of the screen; version 2 follows reader
+    // mode's rules, also in the effects program's text.
+    if (console == "json" && JsonFromEnvironment().version < 2) options.rules.full = true;
     if (vga_choice != nullptr) {
       // A headless VGA asked for still gets its frames.
       if (Environment("VELLUMOR_VGA").rfind("dump:", 0) == 0) return vga_choice();

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/host_services/state_bytes.h"
+
 namespace vellumor {
 
 namespace {
@@ -44,10 +46,10 @@ std::vector<std::string> Sentences(const std::vector<std::string>& lines) {
 void ReaderText::Say(std::string_view line) {
   // Lines left out may leave two empty lines side by side: they are one.
   if (line.empty()) {
-    if (last_empty_) return;
-    last_empty_ = true;
+    if (memory_.last_empty) return;
+    memory_.last_empty = true;
   } else {
-    last_empty_ = false;
+    memory_.last_empty = false;
   }
   out_.append(line);
   out_ += '\n';
@@ -124,9 +126,9 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
       break;
     case TextMark::DescriptionBegin: {
       describing_ = true;
-      const auto told = tellings_.find(place);
-      only_new_ = paused_ && !restarted_ && told != tellings_.end();
-      restarted_ = false;
+      const auto told = memory_.tellings.find(place);
+      only_new_ = memory_.paused && !memory_.restarted && told != memory_.tellings.end();
+      memory_.restarted = false;
       said_in_description_ = false;
       unmatched_.clear();
       if (only_new_) {
@@ -142,17 +144,17 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
       }
       telling_.clear();
       place_ = place;
-      paused_ = false;
+      memory_.paused = false;
       break;
     }
     case TextMark::DescriptionEnd:
       if (!describing_) break;
       EndParagraph();
-      tellings_[place_].swap(telling_);
+      memory_.tellings[place_].swap(telling_);
       describing_ = false;
       break;
     case TextMark::Restart:
-      restarted_ = true;
+      memory_.restarted = true;
       break;
   }
   std::string said;
@@ -164,11 +166,55 @@ std::string ReaderText::AtWait(KeyWait wait) {
   if (rules_.full) return {};
   // The listener must hear what stands before a wait inside a description.
   if (describing_) EndParagraph();
-  if (wait == KeyWait::Pause) paused_ = true;
-  if (wait == KeyWait::Command) paused_ = false;
+  if (wait == KeyWait::Pause) memory_.paused = true;
+  if (wait == KeyWait::Command) memory_.paused = false;
   std::string said;
   said.swap(out_);
   return said;
+}
+
+std::vector<uint8_t> ReaderText::Encode(const Memory& memory) {
+  std::vector<uint8_t> out;
+  out.push_back(static_cast<uint8_t>((memory.paused ? 1 : 0) | (memory.restarted ? 2 : 0) |
+                                     (memory.last_empty ? 4 : 0)));
+  Put32(out, static_cast<uint32_t>(memory.tellings.size()));
+  for (const auto& [place, lines] : memory.tellings) {
+    Put32(out, static_cast<uint32_t>(place));
+    Put32(out, static_cast<uint32_t>(lines.size()));
+    for (const std::string& line : lines) {
+      PutBlob(out, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    }
+  }
+  return out;
+}
+
+std::optional<ReaderText::Memory> ReaderText::Decode(const uint8_t* bytes, size_t length) {
+  Memory memory;
+  if (length == 0) return memory;  // nothing said yet
+  StateBytesReader in(bytes, length);
+  uint8_t flags = 0;
+  uint32_t places = 0;
+  if (!in.Byte(flags) || flags > 7 || !in.Get32(places)) return std::nullopt;
+  memory.paused = (flags & 1) != 0;
+  memory.restarted = (flags & 2) != 0;
+  memory.last_empty = (flags & 4) != 0;
+  for (uint32_t i = 0; i < places; ++i) {
+    uint32_t place = 0, count = 0;
+    // Every line takes at least the four bytes of its length: a count beyond that is no count.
+    if (!in.Get32(place) || !in.Get32(count) || count > length / 4) return std::nullopt;
+    const auto [told, fresh] = memory.tellings.try_emplace(static_cast<int32_t>(place));
+    if (!fresh) return std::nullopt;  // a place twice
+    std::vector<std::string>& lines = told->second;
+    lines.reserve(count);
+    for (uint32_t k = 0; k < count; ++k) {
+      const uint8_t* line = nullptr;
+      size_t line_length = 0;
+      if (!in.GetBlob(length, line, line_length)) return std::nullopt;
+      lines.emplace_back(reinterpret_cast<const char*>(line), line_length);
+    }
+  }
+  if (!in.AtEnd()) return std::nullopt;
+  return memory;
 }
 
 }  // namespace vellumor

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,21 @@ class ReaderText {
  public:
   static constexpr std::string_view kRestartLine = "[The game starts again.]";
 
+  // What the text remembers of the play between commands: the lines each place was said by last
+  // (an empty line after each paragraph), and whether a pause or a restart came since. Kept as
+  // bytes with a state of the game, so that play put back says what it would have said.
+  struct Memory {
+    std::map<int32_t, std::vector<std::string>> tellings;
+    bool paused = false;
+    bool restarted = false;
+    bool last_empty = true;  // no empty line before the first text
+  };
+  static std::vector<uint8_t> Encode(const Memory& memory);
+  // Nothing for bytes that Encode did not write.
+  static std::optional<Memory> Decode(const uint8_t* bytes, size_t length);
+  const Memory& Remembered() const { return memory_; }
+  void Remember(Memory memory) { memory_ = std::move(memory); }
+
   explicit ReaderText(ReaderRules rules = {}) : rules_(rules) {}
   const ReaderRules& Rules() const { return rules_; }
 
@@ -47,7 +63,7 @@ class ReaderText {
   // The program waits for `wait`: what is said of the lines held back, before the wait's words.
   std::string AtWait(KeyWait wait);
   // Another program wrote to the same output meanwhile, ending on an empty line of its own.
-  void AfterChild() { last_empty_ = true; }
+  void AfterChild() { memory_.last_empty = true; }
 
  private:
   void Say(std::string_view line);
@@ -55,20 +71,16 @@ class ReaderText {
 
   ReaderRules rules_;
   std::string out_;
-  bool last_empty_ = true;  // no empty line before the first text
+  Memory memory_;
   bool tracing_ = false;
-  bool paused_ = false;  // a pause came since the last command or description
   // The description under way and the last one said whole or in part.
   bool describing_ = false;
   bool only_new_ = false;
   bool said_in_description_ = false;
-  bool restarted_ = false;
   int32_t place_ = 0;
   std::vector<std::string> paragraph_;  // the lines of the paragraph under way
   std::vector<std::string> telling_;    // the lines of the description under way
-  // The lines each place was said by last (an empty line after each paragraph), and the
-  // sentences of the place under way that its description has not repeated yet.
-  std::map<int32_t, std::vector<std::string>> tellings_;
+  // The sentences of the place under way that its description has not repeated yet.
   std::map<std::string, int> unmatched_;
 };
 

@@ -79,6 +79,32 @@ TEST(JsonVersion2, TellsThePlaceTheTurnWhatHappenedAndAWin) {
       << o[5];
 }
 
+TEST(JsonVersion2, TheTextSaysOnlyWhatIsNewAndVersion1EveryLine) {
+  const Played latest = Play(
+      "{\"pauses\":false}\n{\"line\":\"take key\"}\n{\"line\":\"s\"}\n{\"line\":\"exit\"}\n");
+  ASSERT_EQ(latest.objects.size(), 4u) << latest.objects.back();
+  const std::string start = StringMember(latest.objects[0], "text");
+  EXPECT_NE(start.find("A hall."), std::string::npos) << start;
+  EXPECT_EQ(start.find("InitText()"), std::string::npos) << "a quiet start: " << start;
+  EXPECT_EQ(StringMember(latest.objects[1], "text"), "Taken.\\n\\n")
+      << "the hall again after the message's pause: nothing new in it";
+  const std::string died = StringMember(latest.objects[2], "text");
+  EXPECT_NE(died.find("You fall.\\n[The game starts again.]\\n"), std::string::npos) << died;
+  EXPECT_NE(died.find("A hall."), std::string::npos) << "said whole after a restart: " << died;
+
+  TempDir dir;
+  static constexpr uint8_t kKey[4] = {0x10, 0x20, 0x30, 0x40};
+  dir.Write("SETUP.INI", "SETUPINI\r\nFILE=GAME.TXT\r\n");
+  dir.Write("GAME.TXT", testing::SealGameText(Game(), kKey));
+  const auto first = RunProgram("vellumor", {"--json=1", "--no-effects"}, dir.path(),
+                                "{\"line\":\"take key\"}\n{\"line\":\"\"}\n");
+  const auto objects = LinesOf(first.out);
+  ASSERT_GE(objects.size(), 3u) << first.out;
+  EXPECT_NE(StringMember(objects[0], "text").find("InitText()"), std::string::npos);
+  EXPECT_NE(StringMember(objects[2], "text").find("A hall."), std::string::npos)
+      << "every line of the screen: " << objects[2];
+}
+
 TEST(JsonVersion2, AStateTakenIsPutBackAndAStrangeOneIsRefused) {
   // The state after TAKE KEY, first without anything put back.
   const Played first = Play(

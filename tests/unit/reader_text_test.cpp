@@ -96,5 +96,28 @@ TEST(ReaderText, AWaitInsideADescriptionSaysWhatStandsBeforeIt) {
   EXPECT_EQ(reader.AtWait(KeyWait::More), "A cat\n");
 }
 
+TEST(ReaderText, WhatItRemembersGoesOnInAnotherReaderAndBrokenBytesAreRefused) {
+  ReaderText first;
+  Told(first, {1, false, kHall});
+  Told(first, {2, false, "YARD\n\nA yard.\n"});
+  const std::vector<uint8_t> bytes = ReaderText::Encode(first.Remembered());
+  const auto memory = ReaderText::Decode(bytes.data(), bytes.size());
+  ASSERT_TRUE(memory.has_value());
+  ReaderText second;
+  second.Remember(*memory);
+  EXPECT_EQ(Told(second, {1, true, kHall}), "") << "the hall was said already";
+  EXPECT_EQ(Told(second, {2, true, "YARD\n\nA yard. A dog.\n"}), "A dog.\n");
+  EXPECT_EQ(ReaderText::Encode(second.Remembered()).size(), bytes.size() + 7);
+
+  for (size_t cut = 1; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(ReaderText::Decode(bytes.data(), cut).has_value()) << "cut to " << cut;
+  }
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(ReaderText::Decode(longer.data(), longer.size()).has_value());
+  ASSERT_TRUE(ReaderText::Decode(nullptr, 0).has_value()) << "nothing said yet";
+  EXPECT_TRUE(ReaderText::Decode(nullptr, 0)->tellings.empty());
+}
+
 }  // namespace
 }  // namespace vellumor
