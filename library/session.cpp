@@ -83,8 +83,8 @@ bool EngineHost::PutState(const uint8_t* bytes, size_t length, std::string& erro
     return false;
   }
   std::optional<Agent::PutBack> back = agent_.ReadState(bytes, length);
-  if (!back || (text_keeper_ != nullptr &&
-                !text_keeper_->PutKeptText(back->kept, back->kept_length))) {
+  if (!back ||
+      (text_keeper_ != nullptr && !text_keeper_->PutKeptText(back->kept, back->kept_length))) {
     error = "the value is no state of this game; nothing was changed";
     return false;
   }
@@ -101,8 +101,7 @@ std::string EngineHost::Answer(const std::map<std::string, JsonValue>& request, 
   const std::string get = field("get");
   const std::string set = field("set");
   if (get == "state") {
-    return "{\"version\":2,\"event\":\"state\",\"state\":" + JsonString(Base64(State())) +
-           "}";
+    return "{\"version\":2,\"event\":\"state\",\"state\":" + JsonString(Base64(State())) + "}";
   }
   if (get == "actions") return ActionsJson(field("changes") == "true");
   if (get == "variables") return VariablesJson();

@@ -1,10 +1,10 @@
 // The JSON protocol for programs (bots, agents, other front ends): one JSON object a line each
 // way. Out, at every wait for input: the kind of wait, the new text (in version 2 by reader mode's
-// rules: only what is new; in version 1 every line as the screen shows it), the whole screen as rows of UTF-8 text, the cursor, the video mode and the tones since the last
-// wait; at the end, the exit code. Version 2 adds what the host knows of the game (the place, the
-// turn, what happened, a win) and answers the host's requests (state, actions, variables). In:
-// a command line, keys by name, Shift held or released, and in version 2 those requests.
-// docs/protocol.md describes it.
+// rules: only what is new; in version 1 every line as the screen shows it), the whole screen as
+// rows of UTF-8 text, the cursor, the video mode and the tones since the last wait; at the end, the
+// exit code. Version 2 adds what the host knows of the game (the place, the turn, what happened, a
+// win) and answers the host's requests (state, actions, variables). In: a command line, keys by
+// name, Shift held or released, and in version 2 those requests. docs/protocol.md describes it.
 #pragma once
 
 #include <map>

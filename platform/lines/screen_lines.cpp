@@ -39,15 +39,21 @@ std::string_view ScreenLines::WaitText(KeyWait wait) {
 std::string ScreenLines::RowUtf8(int row, int from, int to, int blank_column) const {
   const int start = std::max(from, 0);
   int end = std::min(to, screen_.Columns());
-  auto byte_at = [&](int column) {
-    return column == blank_column ? uint8_t{' '} : screen_.Cell(column, row);
-  };
+  const uint8_t* cells = screen_.RowCells(row);
+  auto byte_at = [&](int column) { return column == blank_column ? uint8_t{' '} : cells[column]; };
   // Trailing blanks are cut: only the cells up to the last that shows something are converted
   // (most rows left behind are empty).
   while (end > start && (byte_at(end - 1) == ' ' || byte_at(end - 1) == 0)) --end;
   std::string line;
+  line.reserve(static_cast<size_t>(std::max(end - start, 0)));
   for (int column = start; column < end; ++column) {
-    const char32_t code_point = CodePageToUnicode(code_page_, byte_at(column));
+    const uint8_t byte = byte_at(column);
+    // Printable ASCII is the same in every code page.
+    if (byte >= 0x20 && byte < 0x7F) {
+      line += static_cast<char>(byte);
+      continue;
+    }
+    const char32_t code_point = CodePageToUnicode(code_page_, byte);
     AppendUtf8(line, code_point == 0 ? U' ' : code_point);
   }
   return line;
@@ -77,7 +83,7 @@ void ScreenLines::AddRowLine(const RowState& state, const std::string& shown) {
 }
 
 void ScreenLines::LeaveRow(int row, bool entered) {
-  RowState& state = rows_[static_cast<size_t>(row)];
+  RowState& state = Row(row);
   const bool has_input = state.input_column >= 0;
   const std::string shown = RowUtf8(row, 0, has_input ? state.input_column : screen_.Columns());
   if (!(has_input && shown.empty()) && state.written != shown) AddRowLine(state, shown);
@@ -90,16 +96,27 @@ void ScreenLines::LeaveRow(int row, bool entered) {
 }
 
 void ScreenLines::Scrolled() {
-  rows_.erase(rows_.begin());
-  rows_.emplace_back();
+  // The top row's state goes with it; its place in the ring is the new bottom row's.
+  Row(0) = RowState{};
+  top_row_ = (top_row_ + 1) % rows_.size();
 }
 
 void ScreenLines::Write(std::string_view bytes) {
   if (!bytes.empty()) finished_ = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = 0; i < bytes.size();) {
     const int row = screen_.CursorRow();
     const uint64_t scrolls = screen_.ScrollCount();
-    screen_.Write(bytes.substr(i, 1));
+    // A control byte alone, or glyphs up to the row's end: either leaves the row at most once.
+    size_t run = 1;
+    if (TextScreen::IsGlyph(static_cast<uint8_t>(bytes[i]))) {
+      const size_t room = static_cast<size_t>(screen_.Columns() - screen_.CursorColumn());
+      while (run < room && i + run < bytes.size() &&
+             TextScreen::IsGlyph(static_cast<uint8_t>(bytes[i + run]))) {
+        ++run;
+      }
+    }
+    screen_.Write(bytes.substr(i, run));
+    i += run;
     if (screen_.ScrollCount() != scrolls) {
       // The row the cursor left moved up with the rest of the screen.
       Scrolled();
@@ -115,12 +132,13 @@ void ScreenLines::Cleared(int columns, int rows) {
   AddLine("");
   screen_.Reset(columns, rows);
   rows_.assign(static_cast<size_t>(screen_.Rows()), RowState{});
+  top_row_ = 0;
 }
 
 void ScreenLines::AtWait(KeyWait wait) {
   const int row = screen_.CursorRow();
   const int column = screen_.CursorColumn();
-  RowState& state = rows_[static_cast<size_t>(row)];
+  RowState& state = Row(row);
   const bool input = wait == KeyWait::Command || wait == KeyWait::Choice;
   if (input && (state.input_column < 0 || column < state.input_column)) {
     state.input_column = column;
@@ -140,14 +158,14 @@ void ScreenLines::Finish(bool with_cursor_row) {
   if (with_cursor_row) {
     WriteCursorRow();
   } else {
-    rows_[static_cast<size_t>(screen_.CursorRow())] = RowState{};
+    Row(screen_.CursorRow()) = RowState{};
   }
   finished_ = true;
 }
 
 void ScreenLines::WriteCursorRow() {
   const int row = screen_.CursorRow();
-  const RowState& state = rows_[static_cast<size_t>(row)];
+  const RowState& state = Row(row);
   const bool blank = RowUtf8(row, 0, screen_.Columns()).empty();
   // A command line that was never entered is no command; an answer is given by its key.
   if (!blank || state.written) LeaveRow(row, state.answer);
@@ -155,7 +173,7 @@ void ScreenLines::WriteCursorRow() {
 
 std::string ScreenLines::InputText() const {
   const int row = screen_.CursorRow();
-  const int from = rows_[static_cast<size_t>(row)].input_column;
+  const int from = Row(row).input_column;
   if (from < 0) return {};
   // Blanks before the cursor are typed too ("EXAMINE " and then the word).
   int to = screen_.CursorColumn();

@@ -42,7 +42,7 @@ class ScreenLines {
   std::string InputText() const;
   // The player's input on the row under the cursor was written already: it is not written again
   // when the row is left.
-  void InputEchoed() { rows_[static_cast<size_t>(screen_.CursorRow())].echoed = true; }
+  void InputEchoed() { Row(screen_.CursorRow()).echoed = true; }
   // The program ended: the row under the cursor is written as far as it goes, unless
   // `with_cursor_row` is false (then it is dropped).
   void Finish(bool with_cursor_row = true);
@@ -81,7 +81,14 @@ class ScreenLines {
   void Scrolled();
 
   TextScreen screen_;
+  // The state of each row of the screen: a ring, as the screen's rows are, so that a scroll
+  // moves `top_row_` instead of every row's state.
+  RowState& Row(int row) { return rows_[(top_row_ + static_cast<size_t>(row)) % rows_.size()]; }
+  const RowState& Row(int row) const {
+    return rows_[(top_row_ + static_cast<size_t>(row)) % rows_.size()];
+  }
   std::vector<RowState> rows_;
+  size_t top_row_ = 0;
   uint16_t code_page_;
   bool show_input_;
   bool finished_ = false;

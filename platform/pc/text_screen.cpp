@@ -30,16 +30,6 @@ void TextScreen::NewLine() {
   ++scroll_count_;
 }
 
-namespace {
-
-// Bytes 7, 8, 9, 10 and 13 move the cursor or beep; every other byte is a glyph.
-bool IsGlyph(uint8_t byte) {
-  constexpr uint32_t kControls = 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 13;
-  return byte > 13 || ((kControls >> byte) & 1u) == 0;
-}
-
-}  // namespace
-
 int TextScreen::Write(std::string_view bytes) {
   int bells = 0;
   for (size_t next = 0; next < bytes.size();) {

@@ -27,12 +27,20 @@ class TextScreen {
   int CursorColumn() const { return cursor_column_; }
   int CursorRow() const { return cursor_row_; }
   uint8_t Cell(int column, int row) const { return RowStart(row)[column]; }
+  // The cells of row `row`, Columns() of them.
+  const uint8_t* RowCells(int row) const { return RowStart(row); }
   // Row `row` as bytes, trailing blanks removed.
   std::string RowText(int row) const;
   // All rows joined with "\n", trailing blanks of each row and trailing empty rows removed.
   std::string Text() const;
   // Counts scrolls since construction, so a front end can tell what moved.
   uint64_t ScrollCount() const { return scroll_count_; }
+
+  // Bytes 7, 8, 9, 10 and 13 move the cursor or beep; every other byte is a glyph.
+  static bool IsGlyph(uint8_t byte) {
+    constexpr uint32_t kControls = 1u << 7 | 1u << 8 | 1u << 9 | 1u << 10 | 1u << 13;
+    return byte > 13 || ((kControls >> byte) & 1u) == 0;
+  }
 
  private:
   void NewLine();

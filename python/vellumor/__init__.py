@@ -99,16 +99,23 @@ class Env:
             raise VellumorError("the environment is closed")
         return self._engine
 
-    def _read(self):
-        """Takes the objects the engine wrote; the last wait or end is the observation."""
+    def _drain(self):
+        """The objects the engine wrote since the last call, unparsed."""
         lib = _c()
-        text = []
-        events = []
-        last = None
+        raws = []
         while True:
             raw = lib.vellumor_next_event(self._engine)
             if raw is None:
-                break
+                return raws
+            raws.append(raw)
+
+    def _read(self, raws=None):
+        """Takes the objects the engine wrote; the last wait or end is the observation."""
+        self._unread = None
+        text = []
+        events = []
+        last = None
+        for raw in self._drain() if raws is None else raws:
             event = json.loads(raw)
             kind = event["event"]
             if kind == "error":
@@ -151,6 +158,7 @@ class Env:
         self._steps = 0
         observation, info = self._start
         self._last_observation, self._last_info = observation, dict(info)
+        self._unread = None
         return observation, dict(info)
 
     def step(self, command):
@@ -172,7 +180,14 @@ class Env:
         return self._last_observation, reward, terminated, truncated, dict(info)
 
     def render(self):
+        self._settle()
         return self._last_observation
+
+    def _settle(self):
+        # What a set_state brought is read only when it is looked at: a search that puts states
+        # back again and again never needs it.
+        if self._unread is not None:
+            self._read(self._unread)
 
     def close(self):
         if self._engine is not None:
@@ -221,7 +236,7 @@ class Env:
             engine = self._engine
         if _c().vellumor_set_state(engine, state, len(state)) != 0:
             raise ValueError(_c().vellumor_error(engine).decode())
-        self._read()
+        self._unread = self._drain()
         return None
 
     def saved_games(self):
@@ -284,6 +299,7 @@ class Env:
     # ---- pickling ----------------------------------------------------------------------------
 
     def __getstate__(self):
+        self._settle()
         ended = self._engine is None or self._ended()
         return {
             "game": self.game,
@@ -311,6 +327,7 @@ class Env:
         self._steps = kept["steps"]
         self._last_observation = kept["observation"]
         self._last_info = dict(kept["info"])
+        self._unread = None
 
 
 _ERRORS = {"ValueError": ValueError, "TypeError": TypeError, "VellumorError": VellumorError}

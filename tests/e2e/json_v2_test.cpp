@@ -80,8 +80,8 @@ TEST(JsonVersion2, TellsThePlaceTheTurnWhatHappenedAndAWin) {
 }
 
 TEST(JsonVersion2, TheTextSaysOnlyWhatIsNewAndVersion1EveryLine) {
-  const Played latest = Play(
-      "{\"pauses\":false}\n{\"line\":\"take key\"}\n{\"line\":\"s\"}\n{\"line\":\"exit\"}\n");
+  const Played latest =
+      Play("{\"pauses\":false}\n{\"line\":\"take key\"}\n{\"line\":\"s\"}\n{\"line\":\"exit\"}\n");
   ASSERT_EQ(latest.objects.size(), 4u) << latest.objects.back();
   const std::string start = StringMember(latest.objects[0], "text");
   EXPECT_NE(start.find("A hall."), std::string::npos) << start;
