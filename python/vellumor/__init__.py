@@ -14,6 +14,8 @@ import marshal
 import multiprocessing
 import os
 import re
+import select
+import time
 
 from . import _library
 
@@ -333,13 +335,67 @@ class Env:
 _ERRORS = {"ValueError": ValueError, "TypeError": TypeError, "VellumorError": VellumorError}
 
 
-def _worker(connection, game, max_steps):
-    # Messages are marshal's bytes: a step's results are plain values, and marshal is the
-    # quickest way to pass them.
+# The messages between a VectorEnv and its processes: marshal's bytes (a step's results are plain
+# values, and marshal is the quickest way to pass them) behind their length, on the pipes' file
+# descriptors themselves, one system call each way where a message fits. Both sides read without
+# blocking for a moment (SPIN_SECONDS) before they sleep: the answer to a step, and the next step
+# after it, come within some microseconds, and waking a process that sleeps costs more than a
+# step itself.
+SPIN_SECONDS = 0.0002
+
+
+def _send(fd, value):
+    payload = marshal.dumps(value)
+    message = len(payload).to_bytes(4, "little") + payload
+    while message:
+        try:
+            message = message[os.write(fd, message):]
+        except BlockingIOError:
+            select.select([], [fd], [])
+
+
+def _read_some(fd, most):
+    deadline = None
+    while True:
+        try:
+            data = os.read(fd, most)
+        except BlockingIOError:
+            now = time.perf_counter()
+            if deadline is None:
+                deadline = now + SPIN_SECONDS
+            elif now > deadline:
+                select.select([fd], [], [])
+                deadline = None
+            continue
+        if not data:
+            raise EOFError("the other process has ended")
+        return data
+
+
+def _receive(fd):
+    data = _read_some(fd, 1 << 16)
+    while len(data) < 4:
+        data += _read_some(fd, 4 - len(data))
+    size = int.from_bytes(data[:4], "little")
+    data = data[4:]
+    if len(data) < size:
+        parts = [data]
+        left = size - len(data)
+        while left:
+            more = _read_some(fd, min(left, 1 << 20))
+            parts.append(more)
+            left -= len(more)
+        data = b"".join(parts)
+    return marshal.loads(data)
+
+
+def _worker(commands, results, game, max_steps):
+    commands, results = commands.fileno(), results.fileno()
+    os.set_blocking(commands, False)
     env = Env(game, max_steps=max_steps)
     try:
         while True:
-            name, args = marshal.loads(connection.recv_bytes())
+            name, args = _receive(commands)
             if name == "close":
                 break
             try:
@@ -353,13 +409,12 @@ def _worker(connection, game, max_steps):
                         result = (observation, result[1], result[2], result[3], info)
                 else:
                     result = getattr(env, name)(*args)
-                connection.send_bytes(marshal.dumps((True, result)))
+                _send(results, (True, result))
             except Exception as error:  # handed to the caller
                 kind = type(error).__name__
-                connection.send_bytes(marshal.dumps((False, (kind, str(error)))))
+                _send(results, (False, (kind, str(error))))
     finally:
         env.close()
-        connection.close()
 
 
 class VectorEnv:
@@ -371,24 +426,31 @@ class VectorEnv:
         methods = multiprocessing.get_all_start_methods()
         context = multiprocessing.get_context("fork" if "fork" in methods else "spawn")
         self.num_envs = n
-        self._connections = []
+        self._pipes = []  # (commands' writing end, results' reading end) of each process
         self._processes = []
         for _ in range(n):
-            mine, theirs = context.Pipe()
-            process = context.Process(target=_worker, args=(theirs, os.fspath(game), max_steps),
+            command_reader, command_writer = context.Pipe(duplex=False)
+            result_reader, result_writer = context.Pipe(duplex=False)
+            process = context.Process(target=_worker,
+                                      args=(command_reader, result_writer, os.fspath(game),
+                                            max_steps),
                                       daemon=True)
             process.start()
-            theirs.close()
-            self._connections.append(mine)
+            command_reader.close()
+            result_writer.close()
+            self._pipes.append((command_writer, result_reader))
             self._processes.append(process)
+        self._fds = [(commands.fileno(), answers.fileno()) for commands, answers in self._pipes]
+        for _, answers in self._fds:
+            os.set_blocking(answers, False)
 
     def _all(self, name, per_env_args):
-        for connection, args in zip(self._connections, per_env_args):
-            connection.send_bytes(marshal.dumps((name, tuple(args))))
+        for (commands, _), args in zip(self._fds, per_env_args):
+            _send(commands, (name, tuple(args)))
         results = []
         failed = None
-        for connection in self._connections:
-            ok, result = marshal.loads(connection.recv_bytes())
+        for _, answers in self._fds:
+            ok, result = _receive(answers)
             if ok:
                 results.append(result)
             elif failed is None:
@@ -412,14 +474,17 @@ class VectorEnv:
         return self._all(name, [args] * self.num_envs)
 
     def close(self):
-        for connection in self._connections:
+        for commands, _ in self._fds:
             try:
-                connection.send_bytes(marshal.dumps(("close", ())))
+                _send(commands, ("close", ()))
             except OSError:
                 pass
         for process in self._processes:
             process.join(timeout=5)
-        self._connections, self._processes = [], []
+        for commands, answers in self._pipes:
+            commands.close()
+            answers.close()
+        self._pipes, self._fds, self._processes = [], [], []
 
     def __enter__(self):
         return self
