@@ -60,7 +60,7 @@ void PageText::ModeChanged(int mode, int columns, int rows) {
 }
 
 void PageText::ChildStarted() {
-  if (started_) said_ += engine_.TakeText();
+  if (started_) SayEngineLines();
   child_.emplace(code_page_, false);
   quiet_frames_ = 0;
   child_text_ = false;
@@ -74,6 +74,7 @@ void PageText::ChildEnded() {
   child_.reset();
   // The child's words stand apart from what the engine says next.
   if (child_wrote_) said_ += '\n';
+  if (child_wrote_) reader_.AfterChild();
 }
 
 void PageText::ChildFrame() {
@@ -89,6 +90,25 @@ void PageText::AtWait(KeyWait wait) {
     said_ += held_;
     held_.clear();
     started_ = true;
+  } else {
+    SayEngineLines();
+  }
+  said_ += reader_.AtWait(wait);
+}
+
+void PageText::Mark(TextMark mark, int32_t place) {
+  // Before the first wait the held start is said as it stands; the marks keep the reader in step.
+  if (!started_) {
+    reader_.Mark(mark, place);
+    return;
+  }
+  // The row a description ends on is its own, even when the cursor stays on it.
+  if (mark == TextMark::DescriptionEnd) engine_.AtWait(KeyWait::Key);
+  SayEngineLines();
+  said_ += reader_.Mark(mark, place);
+  if (mark == TextMark::Restart) {
+    engine_.AddLine(ReaderText::kRestartLine);
+    said_ += reader_.Note(engine_.TakeText());
   }
 }
 
@@ -98,7 +118,9 @@ std::string PageText::TakeText() {
   if (child_) {
     text += child_->TakeText();
   } else if (started_) {
-    text += engine_.TakeText();
+    SayEngineLines();
+    text += said_;
+    said_.clear();
   }
   return text;
 }

@@ -3,6 +3,8 @@
 // over as they stand. The start is quiet: the engine's text before its first wait is held, and
 // a cleared screen drops what is held (the start-up trace, cleared before the title and again
 // before the first place); an error report or a warning, which waits, is said with what led to it.
+// From then on the engine's text follows reader mode's rules (ReaderText): a place described
+// again after a message and its pause says only what is new in it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/lines/reader_text.h"
 #include "platform/lines/screen_lines.h"
 #include "platform/pc/front_end.h"
 
@@ -29,6 +32,8 @@ class PageText {
   void ChildFrame();
   // The engine waits for a key of `wait`: the row under the cursor is said as far as it shows.
   void AtWait(KeyWait wait);
+  // The engine's text from now on is of the kind `mark` says.
+  void Mark(TextMark mark, int32_t place);
 
   // The lines that stand since the last call, each ended by "\n".
   std::string TakeText();
@@ -39,7 +44,11 @@ class PageText {
   void HoldStart(std::string_view bytes);
 
   uint16_t code_page_ = 437;
+  // The engine's lines that stand, as the reader's rules say them.
+  void SayEngineLines() { said_ += reader_.Said(engine_.TakeText()); }
+
   ScreenLines engine_;
+  ReaderText reader_;
   std::optional<ScreenLines> child_;
   int quiet_frames_ = 0;
   bool child_text_ = false;  // the child wrote text that was not said yet

@@ -65,6 +65,9 @@ class WebFrontEnd : public FrontEnd {
   void Delay(int duration_ms) override;
   void VideoModeChanged(int mode, const TextScreen& screen) override;
   void DisplayCodePageChanged(uint16_t code_page, const TextScreen& screen) override;
+  // The text view and the live region follow reader mode's rules.
+  bool TakesTextMarks() const override { return true; }
+  void MarkText(TextMark mark, int32_t place) override { text_.Mark(mark, place); }
   void BeforeChild() override;
   void AfterChild() override;
   std::optional<bool> RunChild(const std::string& path,

@@ -55,5 +55,31 @@ TEST(PageText, AnErrorBeforeTheFirstClearIsSaidWithWhatLedToIt) {
   EXPECT_EQ(text.TakeText(), "InitText()\nThe file is gone.\n");
 }
 
+TEST(PageText, APlaceDescribedAgainAfterAMessageSaysOnlyWhatIsNew) {
+  PageText text;
+  const auto describe = [&text](const std::string& lines) {
+    text.Mark(TextMark::DescriptionBegin, 7);
+    text.Write(lines);
+    text.Mark(TextMark::DescriptionEnd, 0);
+  };
+  text.Write(kClear + "The title.\n");
+  text.AtWait(KeyWait::Pause);
+  EXPECT_EQ(text.TakeText(), "The title.\n");
+  describe(kClear + "THE SQUARE\n\nA fountain. A poster hangs on it.\n\n");
+  text.AtWait(KeyWait::Command);
+  EXPECT_EQ(text.TakeText(), "THE SQUARE\n\nA fountain. A poster hangs on it.\n\n");
+  text.Write("take poster\nTaken.\n");
+  text.AtWait(KeyWait::Pause);
+  describe("\nTHE SQUARE\n\nA fountain.\n\n");
+  text.AtWait(KeyWait::Command);
+  EXPECT_EQ(text.TakeText(), "> take poster\nTaken.\n") << "nothing new in the square";
+  text.Write("restart\n");
+  text.Mark(TextMark::Restart, 0);
+  describe(kClear + "THE SQUARE\n\nA fountain.\n\n");
+  text.AtWait(KeyWait::Command);
+  EXPECT_EQ(text.TakeText(), "> restart\n[The game starts again.]\n\nTHE SQUARE\n\nA fountain.\n\n")
+      << "said whole after a restart";
+}
+
 }  // namespace
 }  // namespace vellumor
