@@ -47,14 +47,14 @@ std::string ScreenLines::RowUtf8(int row, int from, int to, int blank_column) co
   std::string line;
   line.reserve(static_cast<size_t>(std::max(end - start, 0)));
   for (int column = start; column < end; ++column) {
-    const uint8_t byte = byte_at(column);
-    // Printable ASCII is the same in every code page.
-    if (byte >= 0x20 && byte < 0x7F) {
-      line += static_cast<char>(byte);
-      continue;
-    }
-    const char32_t code_point = CodePageToUnicode(code_page_, byte);
+    // Printable ASCII is the same in every code page: a run of it goes in as it stands.
+    int run = column;
+    while (run < end && run != blank_column && cells[run] >= 0x20 && cells[run] < 0x7F) ++run;
+    line.append(reinterpret_cast<const char*>(cells + column), static_cast<size_t>(run - column));
+    if (run == end) break;
+    const char32_t code_point = CodePageToUnicode(code_page_, byte_at(run));
     AppendUtf8(line, code_point == 0 ? U' ' : code_point);
+    column = run;
   }
   return line;
 }
