@@ -61,7 +61,9 @@ VELLUMOR_API const char* vellumor_next_event(vellumor_engine* engine);
 /* 1 once the game has ended (EXIT, the finale, an Abort), with its exit code in *exit_code. */
 VELLUMOR_API int vellumor_ended(vellumor_engine* engine, int* exit_code);
 
-/* The state of play as bytes: their number; the bytes go into `buffer` when `size` is enough. */
+/* The state of play as bytes (the game's state, the undo steps, the turn, and what the events'
+ * text has said of each place, so that play put back says what it would have said): their
+ * number; the bytes go into `buffer` when `size` is enough. */
 VELLUMOR_API size_t vellumor_get_state(vellumor_engine* engine, unsigned char* buffer, size_t size);
 
 /* Puts a state from vellumor_get_state back; the engine describes its place and waits for a
