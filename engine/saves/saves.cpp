@@ -211,9 +211,8 @@ void Saves::ListSaves() {
   // The lines are gathered under the folder's lock and shown after it, since showing them may
   // wait for a key at the bottom of the screen.
   std::vector<std::string> lines;
-  {
-    SaveFolderWork work(e.pc);
-    std::vector<std::string> names;  // the save names listed so far, in capitals
+  std::vector<std::string> names;  // the save names listed so far, in capitals
+  const auto list_here = [&] {
     FindData found;
     for (bool more = e.pc.FindFirst("*.tsg", 0, found); more; more = e.pc.FindNext(found)) {
       TakeFoundName(found);
@@ -240,7 +239,15 @@ void Saves::ListSaves() {
       }
       lines.push_back(line);
     }
+  };
+  bool listed_elsewhere = false;
+  {
+    SaveFolderWork work(e.pc);
+    listed_elsewhere = work.Entered() && !e.pc.SaveFolder().empty();
+    list_here();
   }
+  // The saved games a game folder that cannot be written holds of its own (as LOAD finds them).
+  if (listed_elsewhere) list_here();
   if (lines.empty()) {
     e.loader.ShowInfo("DIRNO=");
     NameSaveFolder();
@@ -510,6 +517,9 @@ void Saves::LoadGame() {
     SaveFolderWork work(e.pc);
     found = FindSave(&m.Cmd[5], length) != 0;
   }
+  // A game folder that cannot be written may still hold saved games of its own (from before it
+  // became read-only, or copied with the game): a name not saved since is loaded from there.
+  if (!found && !e.pc.SaveFolder().empty()) found = FindSave(&m.Cmd[5], length) != 0;
   if (!found) {
     e.services.Beep();
     e.loader.ShowInfo("LOADMISS=");

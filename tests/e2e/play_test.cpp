@@ -366,7 +366,8 @@ TEST(Play, AFileSizeLimitIsAFailedSaveThatLeavesNothingBehind) {
 
 // A game folder without write permission (read-only also for root, as DOS's attribute is)
 // keeps its saved games in the player's data folder, one folder for each game; the game's own
-// files stay as they are.
+// files stay as they are, and its own saved games are listed and loaded where no save of the name
+// was made since.
 TEST(Play, AReadOnlyGameFolderKeepsItsSavesInThePlayersDataFolder) {
   GameDir game;
   const std::string old = testing::Encipher(SaveText("KEEP", "Hall", '1', '1'), kClockKey);
@@ -375,7 +376,7 @@ TEST(Play, AReadOnlyGameFolderKeepsItsSavesInThePlayersDataFolder) {
   TempDir data;
   const std::string path = game.dir.path();
   chmod(path.c_str(), 0555);
-  const auto run = game.Play("save keep\r dir\rload keep\r del keep\r dir\rexit\r",
+  const auto run = game.Play("load keep\r save keep\r dir\rload keep\r del keep\r dir\rexit\r",
                              {{"XDG_DATA_HOME", data.path()}});
   // Where no data folder can be made (a file in its way), the SAVE fails and says why.
   data.Write("file", "");
@@ -392,9 +393,11 @@ TEST(Play, AReadOnlyGameFolderKeepsItsSavesInThePlayersDataFolder) {
   const std::string kept = "(The saved games of this game are kept in " + folder +
                            ", since its own folder cannot be written.)\n";
   EXPECT_EQ(run.exit_code, 0) << run.out;
-  EXPECT_TRUE(InOrder(run.out, {"Game saved. \n" + kept + ".\b", "Saved games: \n  KEEP\n" + kept,
-                                Paused("Game loaded."), Paused("Saved game deleted."),
-                                "There are no saved games. \n" + kept, "Good-bye."}));
+  EXPECT_TRUE(InOrder(
+      run.out, {Paused("Game loaded."), "Game saved. \n" + kept + ".\b",
+                "Saved games: \n  KEEP\n" + kept, Paused("Game loaded."),
+                Paused("Saved game deleted."), "Saved games: \n  KEEP\n" + kept, "Good-bye."}))
+      << run.out;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(game.Saves(), std::vector<std::string>{"KEEP.TSG"});
   EXPECT_EQ(game.dir.Read("KEEP.TSG"), old);
