@@ -1,6 +1,7 @@
 #include "platform/lines/screen_lines.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/pc/code_pages.h"
 
@@ -41,8 +42,16 @@ std::string ScreenLines::RowUtf8(int row, int from, int to, int blank_column) co
   int end = std::min(to, screen_.Columns());
   const uint8_t* cells = screen_.RowCells(row);
   auto byte_at = [&](int column) { return column == blank_column ? uint8_t{' '} : cells[column]; };
-  // Trailing blanks are cut: only the cells up to the last that shows something are converted
-  // (most rows left behind are empty).
+  // Trailing blanks are cut: only the cells up to the last that shows something are converted.
+  // Most rows left behind are empty (a cleared screen is some 25 of them): they are passed over
+  // eight blanks at a time.
+  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
+  while (end - start >= 8 && (blank_column < end - 8 || blank_column >= end)) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, cells + end - 8, sizeof eight);
+    if (eight != kEightBlanks) break;
+    end -= 8;
+  }
   while (end > start && (byte_at(end - 1) == ' ' || byte_at(end - 1) == 0)) --end;
   std::string line;
   line.reserve(static_cast<size_t>(std::max(end - start, 0)));

@@ -124,6 +124,27 @@ def test_vector_env_steps_its_environments_in_processes(ring):
         observations, rewards, terminated, truncated, infos = envs.step(["n", "s", "take lamp"])
         assert [info["place"] for info in infos] == ["R1", "R3", "R0"]
         assert envs.call("variables") == [{"LAMP": 0}, {"LAMP": 0}, {"LAMP": 1}]
+        with pytest.raises(ValueError):
+            envs.step(["n", "x" * 1000, "n"])
+        observations, rewards, terminated, truncated, infos = envs.step(["s", "s", "s"])
+        assert [info["place"] for info in infos] == ["R1", "R2", "R0"], "they play on after it"
+
+
+@pytest.mark.parametrize("size", [0, 1, (1 << 16) - 4, 300000])
+def test_the_messages_between_processes_arrive_whole_in_any_number_of_reads(size):
+    import os
+    import threading
+    reader, writer = os.pipe()
+    os.set_blocking(reader, False)
+    value = ("step", ("x" * size,))
+    sender = threading.Thread(target=vellumor._send, args=(writer, value))
+    sender.start()
+    try:
+        assert vellumor._receive(reader) == value
+    finally:
+        sender.join()
+        os.close(reader)
+        os.close(writer)
 
 
 def test_walkthrough_reads_the_commands_of_a_test(tmp_path):
