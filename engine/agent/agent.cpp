@@ -117,7 +117,7 @@ std::vector<uint8_t> Agent::State(const std::vector<uint8_t>& kept) {
   for (const auto& step : steps.RedoList())
     size += 8 + step.state.Bytes().size() + step.command.size();
   out.reserve(size);
-  out.insert(out.end(), kMagic, kMagic + 4);
+  for (const uint8_t letter : kMagic) out.push_back(letter);
   out.push_back(kFormat);
   Put32(out, e.integrity.ComputedCode);
   Put32(out, static_cast<uint32_t>(e.reader.GetTextLength()));

@@ -147,8 +147,14 @@ void Pc::Write(std::string_view bytes) {
 }
 
 void Pc::WriteByte(uint8_t byte) {
-  const char c = static_cast<char>(byte);
-  Write(std::string_view(&c, 1));
+  if (video_mode_ == 0x13) {
+    const char c = static_cast<char>(byte);
+    Write(std::string_view(&c, 1));
+    return;
+  }
+  screen_.WriteByte(byte);
+  pending_output_ += static_cast<char>(byte);
+  if (pending_output_.size() >= 1 << 16) Flush();
 }
 
 void Pc::Print(const char* format, ...) {

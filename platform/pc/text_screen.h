@@ -21,6 +21,16 @@ class TextScreen {
   void Reset(int columns, int rows);
   // Takes bytes as the teletype does. Returns the number of bells (byte 7) met.
   int Write(std::string_view bytes);
+  // One byte, as Write takes it; a glyph that leaves the cursor on its row goes in at once, as
+  // most of a program's text does.
+  int WriteByte(uint8_t byte) {
+    if (IsGlyph(byte) && cursor_column_ + 1 < columns_) {
+      RowStart(cursor_row_)[cursor_column_++] = byte;
+      return 0;
+    }
+    const char c = static_cast<char>(byte);
+    return Write(std::string_view(&c, 1));
+  }
 
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
