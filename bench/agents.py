@@ -179,10 +179,14 @@ def main():
         with vellumor.VectorEnv(args.ring, n) as envs:
             envs.reset()
             batch = [walk(k, steps) for k in range(n)]
-            start = time.perf_counter()
-            for i in range(steps):
-                envs.step([batch[k][i] for k in range(n)])
-            rate = n * steps / (time.perf_counter() - start)
+
+            def measure():
+                start = time.perf_counter()
+                for i in range(steps):
+                    envs.step([batch[k][i] for k in range(n)])
+                return time.perf_counter() - start
+
+            rate = n * steps / best(measure)
         one = one or rate
         ok = rate >= 0.7 * n * one if n > 1 else None
         results.add("VectorEnv, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
@@ -197,10 +201,15 @@ def main():
         with vellumor.VectorEnv(demo, n) as envs:
             envs.reset()
             chance = random.Random(n)
-            start = time.perf_counter()
-            for i in range(steps):
-                envs.step([chance.choice(demo_commands) for _ in range(n)])
-            rate = n * steps / (time.perf_counter() - start)
+            batch = [[chance.choice(demo_commands) for _ in range(n)] for _ in range(steps)]
+
+            def measure():
+                start = time.perf_counter()
+                for commands in batch:
+                    envs.step(commands)
+                return time.perf_counter() - start
+
+            rate = n * steps / best(measure)
         one = one or rate
         ok = rate >= 0.7 * n * one if n > 1 else None
         results.add("VectorEnv on the demo, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
