@@ -152,7 +152,7 @@ std::optional<Agent::PutBack> Agent::ReadState(const uint8_t* bytes, size_t leng
   const uint8_t* part = nullptr;
   size_t part_length = 0;
   if (!in.GetBlob(length, part, part_length) ||
-      !GameState::Decode(e, part, part_length, outside.state)) {
+      !GameState::Decode(e, part, part_length, outside.state, &sound_places_)) {
     return std::nullopt;
   }
   for (auto* list : {&outside.undo, &outside.redo}) {
@@ -161,7 +161,7 @@ std::optional<Agent::PutBack> Agent::ReadState(const uint8_t* bytes, size_t leng
     for (uint32_t i = 0; i < count; ++i) {
       UndoSteps::Step step;
       if (!in.GetBlob(length, part, part_length) ||
-          !GameState::Decode(e, part, part_length, step.state)) {
+          !GameState::Decode(e, part, part_length, step.state, &sound_places_)) {
         return std::nullopt;
       }
       if (!in.GetBlob(length, part, part_length)) return std::nullopt;

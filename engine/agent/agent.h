@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,8 @@ class Agent {
   Engine& e;
   std::unordered_map<int32_t, std::string> place_names_;
   std::unordered_map<int32_t, PlaceActions> place_actions_;
+  // The places of states read so far that were found sound (GameState::Decode).
+  std::unordered_set<int32_t> sound_places_;
 };
 
 }  // namespace vellumor

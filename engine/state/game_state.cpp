@@ -182,7 +182,8 @@ int32_t GameState::Place() const {
   return ReadParts(bytes_.data(), bytes_.size(), parts) ? parts.place : 0;
 }
 
-bool GameState::Decode(Engine& e, const uint8_t* bytes, size_t length, GameState& state) {
+bool GameState::Decode(Engine& e, const uint8_t* bytes, size_t length, GameState& state,
+                       std::unordered_set<int32_t>* sound_places) {
   Parts parts;
   if (!ReadParts(bytes, length, parts)) return false;
   if (parts.var_count != e.variables.VarCount) return false;
@@ -197,14 +198,17 @@ bool GameState::Decode(Engine& e, const uint8_t* bytes, size_t length, GameState
   // A place is known by the position behind the "]" of its header.
   Reader& r = e.reader;
   const int32_t place = parts.place;
-  if (place < 2 || place > r.GetTextLength() || e.layout.IsFixedSection(place)) return false;
-  const int32_t kept_pos = r.TextPos;
-  const uint8_t kept_last = r.LastChar;
-  r.TextPos = place - 1;
-  const bool behind_header = r.GetAbsChar() == ']';
-  r.TextPos = kept_pos;
-  r.LastChar = kept_last;
-  if (!behind_header) return false;
+  if (sound_places == nullptr || sound_places->count(place) == 0) {
+    if (place < 2 || place > r.GetTextLength() || e.layout.IsFixedSection(place)) return false;
+    const int32_t kept_pos = r.TextPos;
+    const uint8_t kept_last = r.LastChar;
+    r.TextPos = place - 1;
+    const bool behind_header = r.GetAbsChar() == ']';
+    r.TextPos = kept_pos;
+    r.LastChar = kept_last;
+    if (!behind_header) return false;
+    if (sound_places != nullptr) sound_places->insert(place);
+  }
   state.bytes_.assign(bytes, bytes + length);
   return true;
 }

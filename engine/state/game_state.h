@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace vellumor {
@@ -36,7 +37,10 @@ class GameState {
   // do not fit the game text the engine holds (a place that is none, a value other than 0 or 1,
   // more variables than the game has).
   const std::vector<uint8_t>& Bytes() const { return bytes_; }
-  static bool Decode(Engine& e, const uint8_t* bytes, size_t length, GameState& state);
+  // `sound_places`, when given, holds places found sound before (the game text does not change
+  // under an engine): they are not looked up in the text again, and new ones are added.
+  static bool Decode(Engine& e, const uint8_t* bytes, size_t length, GameState& state,
+                     std::unordered_set<int32_t>* sound_places = nullptr);
   // The memory the state holds.
   size_t Footprint() const { return sizeof(*this) + bytes_.capacity(); }
 

@@ -109,9 +109,11 @@ void ReaderText::EndParagraph() {
     }
   }
   // Kept as lines, an empty one after each paragraph; cut into sentences only when compared.
-  telling_.insert(telling_.end(), std::make_move_iterator(paragraph_.begin()),
-                  std::make_move_iterator(paragraph_.end()));
-  telling_.emplace_back();
+  for (const std::string& line : paragraph_) {
+    telling_ += line;
+    telling_ += '\n';
+  }
+  telling_ += '\n';
   paragraph_.clear();
 }
 
@@ -133,14 +135,14 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
       unmatched_.clear();
       if (only_new_) {
         std::vector<std::string> paragraph;
-        for (const std::string& line : told->second) {
+        ForEachLine(told->second, [&](std::string_view line) {
           if (!line.empty()) {
-            paragraph.push_back(line);
-            continue;
+            paragraph.emplace_back(line);
+            return;
           }
           for (const std::string& sentence : Sentences(paragraph)) ++unmatched_[sentence];
           paragraph.clear();
-        }
+        });
       }
       telling_.clear();
       place_ = place;
@@ -180,10 +182,7 @@ std::vector<uint8_t> ReaderText::Encode(const Memory& memory) {
   Put32(out, static_cast<uint32_t>(memory.tellings.size()));
   for (const auto& [place, lines] : memory.tellings) {
     Put32(out, static_cast<uint32_t>(place));
-    Put32(out, static_cast<uint32_t>(lines.size()));
-    for (const std::string& line : lines) {
-      PutBlob(out, reinterpret_cast<const uint8_t*>(line.data()), line.size());
-    }
+    PutBlob(out, reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
   }
   return out;
 }
@@ -199,19 +198,15 @@ std::optional<ReaderText::Memory> ReaderText::Decode(const uint8_t* bytes, size_
   memory.restarted = (flags & 2) != 0;
   memory.last_empty = (flags & 4) != 0;
   for (uint32_t i = 0; i < places; ++i) {
-    uint32_t place = 0, count = 0;
-    // Every line takes at least the four bytes of its length: a count beyond that is no count.
-    if (!in.Get32(place) || !in.Get32(count) || count > length / 4) return std::nullopt;
-    const auto [told, fresh] = memory.tellings.try_emplace(static_cast<int32_t>(place));
+    uint32_t place = 0;
+    const uint8_t* lines = nullptr;
+    size_t lines_length = 0;
+    if (!in.Get32(place) || !in.GetBlob(length, lines, lines_length)) return std::nullopt;
+    const bool fresh = memory.tellings
+                           .try_emplace(static_cast<int32_t>(place),
+                                        reinterpret_cast<const char*>(lines), lines_length)
+                           .second;
     if (!fresh) return std::nullopt;  // a place twice
-    std::vector<std::string>& lines = told->second;
-    lines.reserve(count);
-    for (uint32_t k = 0; k < count; ++k) {
-      const uint8_t* line = nullptr;
-      size_t line_length = 0;
-      if (!in.GetBlob(length, line, line_length)) return std::nullopt;
-      lines.emplace_back(reinterpret_cast<const char*>(line), line_length);
-    }
   }
   if (!in.AtEnd()) return std::nullopt;
   return memory;

@@ -35,10 +35,11 @@ class ReaderText {
   static constexpr std::string_view kRestartLine = "[The game starts again.]";
 
   // What the text remembers of the play between commands: the lines each place was said by last
-  // (an empty line after each paragraph), and whether a pause or a restart came since. Kept as
-  // bytes with a state of the game, so that play put back says what it would have said.
+  // (each ended by "\n", an empty line after each paragraph), and whether a pause or a restart
+  // came since. Kept as bytes with a state of the game, so that play put back says what it would
+  // have said.
   struct Memory {
-    std::map<int32_t, std::vector<std::string>> tellings;
+    std::map<int32_t, std::string> tellings;
     bool paused = false;
     bool restarted = false;
     bool last_empty = true;  // no empty line before the first text
@@ -79,7 +80,7 @@ class ReaderText {
   bool said_in_description_ = false;
   int32_t place_ = 0;
   std::vector<std::string> paragraph_;  // the lines of the paragraph under way
-  std::vector<std::string> telling_;    // the lines of the description under way
+  std::string telling_;                 // the lines of the description under way
   // The sentences of the place under way that its description has not repeated yet.
   std::map<std::string, int> unmatched_;
 };
