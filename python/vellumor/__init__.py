@@ -94,6 +94,7 @@ class Env:
             _c().vellumor_free(error)
             raise VellumorError((message or b"the game cannot be opened").decode())
         self._engine = engine
+        self._state_buffer = _library.ctypes.create_string_buffer(1 << 12)
         self._read()
 
     def _live(self):
@@ -217,12 +218,15 @@ class Env:
         """The state of play as bytes: place, variables, history, undo steps and turn."""
         engine = self._live()
         lib = _c()
-        size = lib.vellumor_get_state(engine, None, 0)
+        # Into a buffer kept for it, grown when a state does not fit: one call, as a rule.
+        buffer = self._state_buffer
+        size = lib.vellumor_get_state(engine, buffer, len(buffer))
         if size == 0:
             raise VellumorError("the game has ended: it has no state")
-        buffer = _library.ctypes.create_string_buffer(size)
-        lib.vellumor_get_state(engine, buffer, size)
-        return buffer.raw
+        if size > len(buffer):
+            self._state_buffer = buffer = _library.ctypes.create_string_buffer(2 * size)
+            lib.vellumor_get_state(engine, buffer, len(buffer))
+        return _library.ctypes.string_at(buffer, size)
 
     def set_state(self, state):
         """Puts a state of get_state back; ValueError, with nothing changed, for bytes that are
