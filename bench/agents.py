@@ -169,6 +169,15 @@ def main():
         results.add("get_state()", get * 1e6, "us", "<= 20", get <= 20e-6)
         put = timed(lambda: env.set_state(state), 2000)
         results.add("set_state() (the place described again)", put * 1e6, "us", "<= 20", put <= 20e-6)
+        # Late in the game a state holds more undo steps and more places said.
+        env.reset()
+        for command in vellumor.walkthrough(os.path.join(SOURCE, "games", "demo", "walkthrough.test"))[:-1]:
+            env.step(command)
+        state = env.get_state()
+        get = timed(env.get_state, 5000)
+        results.add("get_state() before the walkthrough's last command (%d bytes)" % len(state), get * 1e6, "us", "<= 20", get <= 20e-6)
+        put = timed(lambda: env.set_state(state), 2000)
+        results.add("set_state() there", put * 1e6, "us", "<= 20", put <= 20e-6)
 
     print("VectorEnv on the ring world")
     one = None
