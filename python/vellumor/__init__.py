@@ -215,7 +215,8 @@ class Env:
         return _c().vellumor_ended(self._live(), None) != 0
 
     def get_state(self):
-        """The state of play as bytes: place, variables, history, undo steps and turn."""
+        """The state of play as bytes: place, variables, history, undo steps, turn, and what the
+        observations have said of each place (so that play put back observes as it would have)."""
         engine = self._live()
         lib = _c()
         # Into a buffer kept for it, grown when a state does not fit: one call, as a rule.
