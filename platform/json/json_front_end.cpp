@@ -40,14 +40,7 @@ void JsonFrontEnd::TakeText() {
 }
 
 void JsonFrontEnd::MarkText(TextMark mark, int32_t place) {
-  // The row a description ends on is its own, even when the cursor stays on it.
-  if (mark == TextMark::DescriptionEnd) lines_.AtWait(KeyWait::Key);
-  TakeText();
-  text_ += reader_.Mark(mark, place);
-  if (mark == TextMark::Restart) {
-    lines_.AddLine(ReaderText::kRestartLine);
-    text_ += reader_.Note(lines_.TakeText());
-  }
+  text_ += reader_.AtMark(lines_, mark, place);
 }
 
 std::vector<uint8_t> JsonFrontEnd::KeptText() const {

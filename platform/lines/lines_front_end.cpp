@@ -62,11 +62,7 @@ void LinesFrontEnd::SayLine(std::string_view line) {
 }
 
 void LinesFrontEnd::MarkText(TextMark mark, int32_t place) {
-  // The row a description ends on is its own, even when the cursor stays on it.
-  if (mark == TextMark::DescriptionEnd) lines_.AtWait(KeyWait::Key);
-  WriteText();
-  Say(reader_.Mark(mark, place));
-  if (mark == TextMark::Restart) SayLine(ReaderText::kRestartLine);
+  Say(reader_.AtMark(lines_, mark, place));
 }
 
 void LinesFrontEnd::ShowOutput(std::string_view bytes, const TextScreen&) {

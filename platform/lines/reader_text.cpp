@@ -164,6 +164,18 @@ std::string ReaderText::Mark(TextMark mark, int32_t place) {
   return said;
 }
 
+std::string ReaderText::AtMark(ScreenLines& lines, TextMark mark, int32_t place) {
+  // The row a description ends on is its own, even when the cursor stays on it.
+  if (mark == TextMark::DescriptionEnd) lines.AtWait(KeyWait::Key);
+  std::string said = Said(lines.TakeText());
+  said += Mark(mark, place);
+  if (mark == TextMark::Restart) {
+    lines.AddLine(kRestartLine);
+    said += Note(lines.TakeText());
+  }
+  return said;
+}
+
 std::string ReaderText::AtWait(KeyWait wait) {
   if (rules_.full) return {};
   // The listener must hear what stands before a wait inside a description.

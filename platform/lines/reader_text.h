@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/lines/screen_lines.h"
 #include "platform/pc/front_end.h"
 
 namespace vellumor {
@@ -61,6 +62,9 @@ class ReaderText {
   std::string Note(std::string_view lines);
   // The text from now on is of the kind `mark` says: what is said of the lines held back.
   std::string Mark(TextMark mark, int32_t place);
+  // A front end's whole answer to a text mark: the lines of `lines` that stand, the mark's own
+  // (kRestartLine at a restart), by these rules.
+  std::string AtMark(ScreenLines& lines, TextMark mark, int32_t place);
   // The program waits for `wait`: what is said of the lines held back, before the wait's words.
   std::string AtWait(KeyWait wait);
   // Another program wrote to the same output meanwhile, ending on an empty line of its own.

@@ -102,14 +102,7 @@ void PageText::Mark(TextMark mark, int32_t place) {
     reader_.Mark(mark, place);
     return;
   }
-  // The row a description ends on is its own, even when the cursor stays on it.
-  if (mark == TextMark::DescriptionEnd) engine_.AtWait(KeyWait::Key);
-  SayEngineLines();
-  said_ += reader_.Mark(mark, place);
-  if (mark == TextMark::Restart) {
-    engine_.AddLine(ReaderText::kRestartLine);
-    said_ += reader_.Note(engine_.TakeText());
-  }
+  said_ += reader_.AtMark(engine_, mark, place);
 }
 
 std::string PageText::TakeText() {
