@@ -99,6 +99,32 @@ def timed(call, count):
     return best(measure)
 
 
+def vector_rates(results, name, game, steps, cores, batches):
+    """VectorEnv's steps a second on 1, 2, 4... processes (up to the cores, at most 8), each the
+    best of a few runs of `batches(n, steps)` (a list of n commands per step), against n times
+    the rate of one process."""
+    import vellumor
+    one = None
+    n = 1
+    while n <= min(cores, 8):
+        with vellumor.VectorEnv(game, n) as envs:
+            envs.reset()
+            batch = batches(n, steps)
+
+            def measure():
+                start = time.perf_counter()
+                for commands in batch:
+                    envs.step(commands)
+                return time.perf_counter() - start
+
+            rate = n * steps / best(measure)
+        one = one or rate
+        bound = 0.7 * n * one
+        results.add("%s, %d processes" % (name, n), rate, "steps/s",
+                    ">= %.0f" % bound if n > 1 else None, rate >= bound if n > 1 else None)
+        n *= 2
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(SOURCE, "build"))
@@ -180,49 +206,18 @@ def main():
         results.add("set_state() there", put * 1e6, "us", "<= 20", put <= 20e-6)
 
     print("VectorEnv on the ring world")
-    one = None
     cores = os.cpu_count() or 1
-    n = 1
-    while n <= min(cores, 8):
-        steps = 4000
-        with vellumor.VectorEnv(args.ring, n) as envs:
-            envs.reset()
-            batch = [walk(k, steps) for k in range(n)]
-
-            def measure():
-                start = time.perf_counter()
-                for i in range(steps):
-                    envs.step([batch[k][i] for k in range(n)])
-                return time.perf_counter() - start
-
-            rate = n * steps / best(measure)
-        one = one or rate
-        ok = rate >= 0.7 * n * one if n > 1 else None
-        results.add("VectorEnv, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
-        n *= 2
+    vector_rates(results, "VectorEnv", args.ring, 4000, cores,
+                 lambda n, steps: [list(step) for step in zip(*[walk(k, steps) for k in range(n)])])
 
     print("VectorEnv on the demo (dearer steps)")
     demo_commands = ["look", "w", "e", "n", "s", "examine fountain", "take lantern", "inventory"]
-    one = None
-    n = 1
-    while n <= min(cores, 8):
-        steps = 1500
-        with vellumor.VectorEnv(demo, n) as envs:
-            envs.reset()
-            chance = random.Random(n)
-            batch = [[chance.choice(demo_commands) for _ in range(n)] for _ in range(steps)]
 
-            def measure():
-                start = time.perf_counter()
-                for commands in batch:
-                    envs.step(commands)
-                return time.perf_counter() - start
+    def demo_batches(n, steps):
+        chance = random.Random(n)
+        return [[chance.choice(demo_commands) for _ in range(n)] for _ in range(steps)]
 
-            rate = n * steps / best(measure)
-        one = one or rate
-        ok = rate >= 0.7 * n * one if n > 1 else None
-        results.add("VectorEnv on the demo, %d processes" % n, rate, "steps/s", ">= %.0f" % (0.7 * n * one) if n > 1 else None, ok)
-        n *= 2
+    vector_rates(results, "VectorEnv on the demo", demo, 1500, cores, demo_batches)
 
     if not args.no_bfs:
         print("breadth-first search of the demo")
