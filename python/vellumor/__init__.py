@@ -349,13 +349,9 @@ _ERRORS = {"ValueError": ValueError, "TypeError": TypeError, "VellumorError": Ve
 SPIN_SECONDS = 0.0002
 
 
-def _message(value):
-    payload = marshal.dumps(value)
-    return len(payload).to_bytes(4, "little") + payload
-
-
 def _send(fd, value):
-    message = _message(value)
+    payload = marshal.dumps(value)
+    message = len(payload).to_bytes(4, "little") + payload
     while message:
         try:
             message = message[os.write(fd, message):]
@@ -381,9 +377,8 @@ def _read_some(fd, most):
         return data
 
 
-def _receive(fd, data=None):
-    if data is None:
-        data = _read_some(fd, 1 << 16)
+def _receive(fd):
+    data = _read_some(fd, 1 << 16)
     while len(data) < 4:
         data += _read_some(fd, 4 - len(data))
     size = int.from_bytes(data[:4], "little")
@@ -436,7 +431,6 @@ class VectorEnv:
         methods = multiprocessing.get_all_start_methods()
         context = multiprocessing.get_context("fork" if "fork" in methods else "spawn")
         self.num_envs = n
-        self._step_messages = {}
         self._pipes = []  # (commands' writing end, results' reading end) of each process
         self._processes = []
         for _ in range(n):
@@ -455,25 +449,13 @@ class VectorEnv:
         for _, answers in self._fds:
             os.set_blocking(answers, False)
 
-    def _all(self, messages):
-        """Sends each process its message and takes their answers. The one call made for every
-        step of every environment, kept lean: an answer that came whole in one read is taken as it
-        stands."""
-        for (fd, _), message in zip(self._fds, messages):
-            sent = os.write(fd, message)
-            while sent < len(message):
-                sent += os.write(fd, message[sent:])
+    def _all(self, name, per_env_args):
+        for (commands, _), args in zip(self._fds, per_env_args):
+            _send(commands, (name, tuple(args)))
         results = []
         failed = None
-        for _, fd in self._fds:
-            try:
-                data = os.read(fd, 1 << 16)
-            except BlockingIOError:
-                data = None
-            if data is not None and int.from_bytes(data[:4], "little") == len(data) - 4:
-                ok, result = marshal.loads(memoryview(data)[4:])
-            else:
-                ok, result = _receive(fd, data)
+        for _, answers in self._fds:
+            ok, result = _receive(answers)
             if ok:
                 results.append(result)
             elif failed is None:
@@ -483,28 +465,18 @@ class VectorEnv:
         return results
 
     def reset(self, seed=None):
-        results = self._all([_message(("reset", ()))] * self.num_envs)
+        results = self._all("reset", [()] * self.num_envs)
         return [r[0] for r in results], [r[1] for r in results]
 
     def step(self, commands):
         if len(commands) != self.num_envs:
             raise ValueError("one command per environment: %d" % self.num_envs)
-        # The messages of the commands an agent sends again and again are made once.
-        known = self._step_messages
-        messages = []
-        for command in commands:
-            message = known.get(command)
-            if message is None:
-                message = _message(("step", (command,)))
-                if len(known) < 4096:
-                    known[command] = message
-            messages.append(message)
-        results = self._all(messages)
+        results = self._all("step", [(c,) for c in commands])
         return tuple([r[i] for r in results] for i in range(5))
 
     def call(self, name, *args):
         """Calls the method `name` of every environment: their results."""
-        return self._all([_message((name, args))] * self.num_envs)
+        return self._all(name, [args] * self.num_envs)
 
     def close(self):
         for commands, _ in self._fds:
